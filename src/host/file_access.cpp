@@ -1,0 +1,128 @@
+#include "host/file_access.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "host/errors.h"
+
+namespace veldorin {
+namespace {
+
+std::vector<int>& open_fds() {
+  static std::vector<int> fds;
+  return fds;
+}
+
+void forget(int fd) {
+  auto& fds = open_fds();
+  fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
+}
+
+bool directory_exists(const std::string& name) {
+  const auto slash = name.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+  struct stat st{};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool access_refused(int err) {
+  return err == EACCES || err == EPERM || err == EROFS || err == EISDIR;
+}
+
+// Another process holding an exclusive lock on the file keeps us out, as a locked file would.
+int check_not_locked(int fd) {
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    const int err = errno;
+    if (err == EWOULDBLOCK) {
+      ::close(fd);
+      raise_error(ERR_PERMISSION_DENIED);
+    }
+    return fd;  // a file system without locks: nothing holds it
+  }
+  ::flock(fd, LOCK_UN);
+  return fd;
+}
+
+int open_raw(const std::string& name, int flags) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+OpenFile::OpenFile(int fd) : fd_(fd) { open_fds().push_back(fd); }
+
+OpenFile::OpenFile(OpenFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+OpenFile::~OpenFile() { close(); }
+
+std::size_t OpenFile::read(std::uint8_t* into, std::size_t count) {
+  std::size_t done = 0;
+  while (fd_ >= 0 && done < count) {
+    const ssize_t n = ::read(fd_, into + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+void OpenFile::close() {
+  if (fd_ < 0) return;
+  // close_all_files may already have closed it.
+  auto& fds = open_fds();
+  if (std::find(fds.begin(), fds.end(), fd_) != fds.end()) {
+    ::close(fd_);
+    forget(fd_);
+  }
+  fd_ = -1;
+}
+
+std::uint8_t open_error_number(int err, const std::string& name) {
+  if (err == ENOTDIR) return ERR_PATH_NOT_FOUND;
+  if (err == ENOENT) return directory_exists(name) ? ERR_FILE_NOT_FOUND : ERR_PATH_NOT_FOUND;
+  if (err == ETXTBSY || err == EBUSY || err == EWOULDBLOCK) return ERR_PERMISSION_DENIED;
+  if (access_refused(err)) return ERR_PATH_FILE_ACCESS;
+  return ERR_FILE_NOT_FOUND;
+}
+
+OpenFile open_for_reading(const std::string& name) {
+  const int fd = open_raw(name, O_RDONLY);
+  if (fd < 0) raise_error(open_error_number(errno, name));
+  return OpenFile(check_not_locked(fd));
+}
+
+OpenFile open_or_create(const std::string& name) {
+  int fd = open_raw(name, O_RDWR | O_CREAT);
+  if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_WRONLY | O_CREAT);
+  if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_RDONLY);
+  if (fd < 0) raise_error(open_error_number(errno, name));
+  return OpenFile(check_not_locked(fd));
+}
+
+void close_all_files() {
+  for (int fd : open_fds()) ::close(fd);
+  open_fds().clear();
+}
+
+int open_file_count() { return static_cast<int>(open_fds().size()); }
+
+}  // namespace veldorin

@@ -1,0 +1,14 @@
+// One pass of a busy loop that has nothing to do until something it watches changes.
+#pragma once
+
+#include "platform/host.h"
+
+namespace veldorin {
+
+// Besides the host's own watch bits: the sound's observable state (the music event, the queue).
+inline constexpr unsigned WATCH_SOUND = 1u << 8;
+
+// Lets the host sleep until the next moment at which anything in `watch` may change.
+void idle_pass(unsigned watch);
+
+}  // namespace veldorin

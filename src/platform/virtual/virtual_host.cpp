@@ -1,0 +1,185 @@
+#include "platform/virtual/virtual_host.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace veldorin::platform {
+namespace {
+
+void write_json_string(std::ostream& out, std::string_view s) {
+  out << '"';
+  for (const char c : s) {
+    if (c == '"' || c == '\\') {
+      out << '\\' << c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
+      out << buffer;
+    } else {
+      out << c;
+    }
+  }
+  out << '"';
+}
+
+void write_json_value(std::ostream& out, const TraceValue& value) {
+  if (const auto* i = std::get_if<std::int64_t>(&value)) {
+    out << *i;
+  } else if (const auto* b = std::get_if<bool>(&value)) {
+    out << (*b ? "true" : "false");
+  } else if (const auto* s = std::get_if<std::string>(&value)) {
+    write_json_string(out, *s);
+  } else {
+    const auto& list = std::get<std::vector<std::int64_t>>(value);
+    out << '[';
+    for (std::size_t i = 0; i < list.size(); ++i) out << (i ? "," : "") << list[i];
+    out << ']';
+  }
+}
+
+}  // namespace
+
+void RecordingSink::generator_change(Cycles at, std::uint16_t divisor) {
+  // A change replaces everything scheduled at or after it.
+  while (!timeline_.empty() && timeline_.back().at >= at) timeline_.pop_back();
+  timeline_.push_back({at, divisor});
+}
+
+VirtualHost::VirtualHost() : time_limit_(3600 * GENERATOR_CLOCK_HZ) {}
+
+void VirtualHost::add_key(Cycles at, std::uint8_t code, std::uint8_t scan) {
+  PendingKey k{at, {}};
+  k.key.status = KeyRead::Status::key;
+  k.key.codes = {code, scan};
+  k.key.length = code == 0 ? 2 : 1;
+  // Keep the buffer in the order the keys are pressed.
+  auto it = keys_.begin();
+  while (it != keys_.end() && it->at <= at) ++it;
+  keys_.insert(it, k);
+}
+
+void VirtualHost::redirect_stdin(std::vector<std::uint8_t> bytes) {
+  stdin_redirected_ = true;
+  stdin_bytes_ = std::move(bytes);
+  stdin_pos_ = 0;
+}
+
+TimeOfDay VirtualHost::time_of_day() { return time_of_day_after(start_hundredths_, now_); }
+
+KeyRead VirtualHost::read_key() {
+  if (stdin_redirected_) {
+    KeyRead k;
+    if (stdin_pos_ >= stdin_bytes_.size()) {
+      k.status = KeyRead::Status::end_of_input;
+      return k;
+    }
+    k.status = KeyRead::Status::key;
+    k.codes = {stdin_bytes_[stdin_pos_++], 0};
+    k.length = 1;
+    return k;
+  }
+  if (keys_.empty() || keys_.front().at > now_) return {};
+  const KeyRead k = keys_.front().key;
+  keys_.pop_front();
+  return k;
+}
+
+bool VirtualHost::retrace_bit() { return retrace_bit_at(now_); }
+
+bool VirtualHost::open_display(const DisplaySource& source) {
+  source_ = source;
+  display_open_ = true;
+  ++display_opens_;
+  return true;
+}
+
+void VirtualHost::close_display() {
+  display_open_ = false;
+  source_ = {};
+}
+
+Cycles VirtualHost::next_key_after(Cycles at) const {
+  for (const auto& k : keys_) {
+    if (k.at > at) return k.at;
+  }
+  return NEVER;
+}
+
+void VirtualHost::advance_to(Cycles target) {
+  while (blank_start_cycle(next_frame_) <= target) {
+    const Cycles at = blank_start_cycle(next_frame_);
+    now_ = at;
+    ++frames_composed_;
+    if (frame_listener_) frame_listener_(next_frame_, at, display_open_ ? source_ : DisplaySource{});
+    ++next_frame_;
+  }
+  now_ = target;
+}
+
+void VirtualHost::wait(unsigned watch, Cycles wake_by) {
+  ++waits_;
+  Cycles next = wake_by;
+  if (watch & WATCH_CLOCK) next = std::min(next, next_tick_after(now_));
+  if (watch & WATCH_RETRACE) next = std::min(next, next_retrace_edge_after(now_));
+  if ((watch & WATCH_KEYS) && !stdin_redirected_) next = std::min(next, next_key_after(now_));
+  if (next == NEVER) throw VirtualStop("the show waits for something that never comes");
+  if (next <= now_) return;  // already due: the caller looks again
+  if (next > time_limit_) {
+    advance_to(time_limit_);
+    throw VirtualStop("the show ran past its time limit");
+  }
+  advance_to(next);
+}
+
+void VirtualHost::write_console(std::string_view text) {
+  console_.append(text);
+  if (console_stream_ != nullptr) {
+    console_stream_->write(text.data(), static_cast<std::streamsize>(text.size()));
+    console_stream_->flush();
+  }
+}
+
+void VirtualHost::wait_console_key() {
+  // Keys typed before the prompt do not answer it.
+  while (!keys_.empty() && keys_.front().at <= now_) keys_.pop_front();
+  const Cycles at = next_key_after(now_);
+  if (at == NEVER) throw VirtualStop("the key prompt waits for a key that is never pressed");
+  advance_to(at);
+  keys_.pop_front();
+}
+
+void VirtualHost::trace(std::string_view event, std::initializer_list<TraceField> fields) {
+  if (trace_stream_ == nullptr) return;
+  std::ostringstream line;
+  char t[32];
+  std::snprintf(t, sizeof t, "%.6f",
+                static_cast<double>(now_) / static_cast<double>(GENERATOR_CLOCK_HZ));
+  line << "{\"t\":" << t << ",\"cycle\":" << now_ << ",\"ev\":";
+  write_json_string(line, event);
+  for (const auto& f : fields) {
+    line << ',';
+    write_json_string(line, f.key);
+    line << ':';
+    write_json_value(line, f.value);
+  }
+  line << "}\n";
+  *trace_stream_ << line.str();
+}
+
+std::int64_t parse_time_of_day(const std::string& text) {
+  int h = 0, m = 0, s = 0, c = 0;
+  char tail = 0;
+  int fields = std::sscanf(text.c_str(), "%2d:%2d:%2d.%2d%c", &h, &m, &s, &c, &tail);
+  if (fields == 5) return -1;
+  if (fields == 3) {
+    if (text.size() != 8) return -1;
+  } else if (fields == 4) {
+    if (text.size() != 11) return -1;
+  } else {
+    return -1;
+  }
+  if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59 || c < 0 || c > 99) return -1;
+  return ((std::int64_t{h} * 60 + m) * 60 + s) * 100 + c;
+}
+
+}  // namespace veldorin::platform

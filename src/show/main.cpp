@@ -1,0 +1,9 @@
+// veldorin: the show as a viewer runs it. It reads no command line and no configuration, and
+// reads its data files from the current directory.
+#include "platform/live_host.h"
+#include "show/show_driver.h"
+
+int main() {
+  auto host = veldorin::platform::make_live_host();
+  return veldorin::run_program(*host);
+}

@@ -1,0 +1,213 @@
+#include "show/show_driver.h"
+
+#include "display/lines.h"
+#include "display/screen.h"
+#include "host/clock.h"
+#include "host/errors.h"
+#include "host/file_access.h"
+#include "host/keyboard.h"
+#include "host/random.h"
+#include "show/carols.h"
+#include "show/light_show.h"
+#include "show/light_strings.h"
+#include "show/melody.h"
+#include "show/palettes.h"
+#include "show/scroll.h"
+#include "show/show_state.h"
+#include "show/timing.h"
+#include "sound/music_string.h"
+#include "sound/tone_queue.h"
+
+namespace veldorin {
+namespace {
+
+ShowState& st() { return show_state(); }
+
+bool going_on() { return st().quit_requested == FLAG_FALSE; }
+
+// The driver's Escape check: it sets the flag and never clears it.
+void check() {
+  poll_events();
+  if (escape_pressed()) st().quit_requested = FLAG_TRUE;
+  poll_events();
+}
+
+// The report of a fatal error names the driver's step and the operation within it.
+void at(std::uint16_t step, std::uint16_t operation = 0) {
+  poll_events();
+  set_error_place(step, operation);
+}
+
+}  // namespace
+
+void trace_scene(const char* name) {
+  auto& h = platform::host();
+  if (h.tracing()) h.trace("scene", {{"name", std::string(name)}});
+}
+
+bool escape_pressed() {
+  const std::string key = read_key();
+  return key.size() == 1 && key[0] == ESCAPE_CODE;
+}
+
+void touch_up_band() {
+  trace_scene("touch_up_band");
+  for (std::int16_t x = 250; x <= 319; ++x) {
+    for (std::int16_t y = 50; y <= 149; ++y) {
+      poll_events();
+      if (get_pixel(x, y) == 0) put_pixel(x, y, 7);
+    }
+  }
+}
+
+void run_show() {
+  at(1);
+  on_music_low(1, carol_feeder);
+  at(2);
+  seed_random(static_cast<double>(clock_seconds()));
+  at(3);
+  build_melody_table();
+  at(4, 1);
+  st().scene_image.create(SCENE_IMAGE_UPPER);
+  at(4, 2);
+  st().strip_images.create(STRIP_IMAGES_UPPER);
+  at(5, 1);
+  load_palette_file("VELDV1.PAL", st().palette_1);
+  at(5, 2);
+  load_palette_file("VELDV2.PAL", st().palette_2);
+  at(5, 3);
+  load_palette_file("VELDV3.PAL", st().palette_3);
+  at(6);
+  close_all_files();
+  at(7);
+  open_screen(GRAPHICS_MODE);
+  at(8);
+  port_out(COLOUR_INDEX_PORT, 0);
+  for (int i = 0; i < 256 * 3; ++i) {
+    poll_events();
+    port_out(COLOUR_DATA_PORT, 0);
+  }
+  at(9);
+  trace_scene("show_first_picture");
+  show_first_picture();
+  at(10);
+  delay_seconds(FIRST_PICTURE_PAUSE);
+  at(11);
+  play_music(FIRST_CAROL_OPENING);
+  at(12);
+  st().phrase_number = 1;
+  at(13);
+  music_events_on();
+  at(14);
+  if (going_on()) {
+    trace_scene("fade_in");
+    fade_in(st().palette_1, FADE_STEPS, FLAG_TRUE);
+  }
+  at(15);
+  check();
+  at(16);
+  if (going_on()) delay_seconds(SCENE_PAUSE);
+  at(17);
+  check();
+  at(18);
+  if (going_on()) {
+    trace_scene("scroll_panorama");
+    scroll_panorama();
+    at(18, 2);
+    check();
+    at(18, 3);
+    touch_up_band();
+  }
+  at(19);
+  check();
+  at(20);
+  if (going_on()) delay_seconds(SCENE_PAUSE);
+  at(21);
+  check();
+  at(22);
+  if (going_on()) {
+    trace_scene("cross_fade");
+    cross_fade(st().palette_1, st().palette_2, FADE_STEPS, FLAG_TRUE);
+  }
+  at(23);
+  check();
+  at(24);
+  if (going_on()) {
+    trace_scene("cross_fade");
+    cross_fade(st().palette_2, st().palette_3, FADE_STEPS, FLAG_TRUE);
+  }
+  at(25);
+  check();
+  at(26);
+  if (going_on()) {
+    reset_window();
+    at(26, 2);
+    trace_scene("draw_light_strings");
+    draw_light_strings();
+  }
+  at(27);
+  check();
+  at(28);
+  if (going_on()) delay_seconds(SCENE_PAUSE);
+  at(29);
+  check();
+  at(30);
+  if (going_on()) {
+    trace_scene("play_light_show");
+    play_light_show();
+  }
+  at(31);
+  check();
+  at(32);
+  if (going_on()) delay_seconds(SCENE_PAUSE);
+  at(33);
+  check();
+  at(34);
+  if (going_on()) {
+    trace_scene("run_finale");
+    run_finale();
+  }
+  at(35);
+  sound_tone(SILENCE_FREQUENCY, 0.0f);
+  at(36);
+  end_show();
+}
+
+void end_show() {
+  trace_scene("end_show");
+  music_events_off();  // no event is delivered any more
+  close_all_files();
+  stop_sound();
+  release_step_clock();
+  close_screen();
+  throw ProgramExit{0};
+}
+
+void reset_program_state() {
+  reset_show_state();
+  reset_screen_state();
+  reset_sound_state();
+  reset_music_state();
+  reset_random_state();
+  close_all_files();
+  set_error_place(0, 0);
+}
+
+int run_program(platform::Host& h) {
+  platform::set_host(&h);
+  reset_program_state();
+  int status = 0;
+  try {
+    try {
+      run_show();
+    } catch (const RunTimeError& error) {
+      finish_after_error(error.number, error.place);
+    }
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+  if (h.tracing()) h.trace("exit", {{"status", std::int64_t{status}}});
+  return status;
+}
+
+}  // namespace veldorin

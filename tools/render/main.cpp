@@ -1,0 +1,132 @@
+// veldorin-render: runs the show on the virtual host and writes what is asked of it: frames as
+// PNG pictures or raw dumps, a trace of events, the sound. Exit status and standard output are
+// the show's.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "options.h"
+#include "platform/virtual/virtual_host.h"
+#include "png_writer.h"
+#include "show/show_driver.h"
+
+namespace fs = std::filesystem;
+using namespace veldorin;
+
+namespace {
+
+std::string absolute(const std::string& path) { return fs::absolute(path).string(); }
+
+void make_absolute(std::vector<render::TimedFile>& files) {
+  for (auto& f : files) f.path = absolute(f.path);
+}
+
+// Raw dump: 64000 indexes, then 768 bytes of 6-bit red, green, blue.
+bool write_dump(const std::string& path, const platform::DisplaySource& s) {
+  std::ofstream out(path, std::ios::binary);
+  std::vector<char> bytes(64000 + 768, 0);
+  if (s.pixels != nullptr) {
+    std::copy(s.pixels, s.pixels + 64000, bytes.begin());
+    for (int i = 0; i < 256; ++i) {
+      for (int c = 0; c < 3; ++c) bytes[64000 + i * 3 + c] = static_cast<char>(s.registers[i][c]);
+    }
+  }
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+bool write_snapshot(const std::string& path, const platform::DisplaySource& s) {
+  std::vector<std::uint8_t> rgb(64000 * 3, 0);
+  if (s.pixels != nullptr) {
+    for (int i = 0; i < 64000; ++i) {
+      const auto& reg = s.registers[s.pixels[i]];
+      for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = platform::expand_component(reg[c]);
+    }
+  }
+  return render::write_png(path, 320, 200, rgb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto parsed = render::parse_options(argc, argv, error);
+  if (!parsed) {
+    std::cerr << "veldorin-render: " << error << "\n" << render::usage_text();
+    return 2;
+  }
+  render::Options o = *parsed;
+  make_absolute(o.snapshots);
+  make_absolute(o.dumps);
+  if (o.trace_file) o.trace_file = absolute(*o.trace_file);
+  if (o.wav_file) o.wav_file = absolute(*o.wav_file);
+
+  platform::VirtualHost host;
+  host.set_start_time(o.start_hundredths);
+  for (const auto& k : o.keys) host.add_key(k.at, k.code, k.scan);
+  if (o.stdin_file) {
+    std::ifstream in(*o.stdin_file, std::ios::binary);
+    if (!in) {
+      std::cerr << "veldorin-render: cannot read " << *o.stdin_file << "\n";
+      return 2;
+    }
+    host.redirect_stdin(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  }
+  if (o.until) host.set_time_limit(*o.until);
+  host.set_console_interactive(o.console_interactive);
+  host.set_console_stream(&std::cout);
+
+  std::ofstream trace;
+  if (o.trace_file) {
+    trace.open(*o.trace_file);
+    if (!trace) {
+      std::cerr << "veldorin-render: cannot write " << *o.trace_file << "\n";
+      return 2;
+    }
+    host.set_trace_stream(&trace);
+  }
+
+  // Each picture is taken at the first frame composed at or after its time.
+  auto by_time = [](const auto& a, const auto& b) { return a.at < b.at; };
+  std::stable_sort(o.snapshots.begin(), o.snapshots.end(), by_time);
+  std::stable_sort(o.dumps.begin(), o.dumps.end(), by_time);
+  std::size_t next_snapshot = 0, next_dump = 0;
+  bool write_failed = false;
+  host.set_frame_listener([&](std::int64_t, platform::Cycles at, const platform::DisplaySource& s) {
+    while (next_snapshot < o.snapshots.size() && o.snapshots[next_snapshot].at <= at) {
+      write_failed |= !write_snapshot(o.snapshots[next_snapshot++].path, s);
+    }
+    while (next_dump < o.dumps.size() && o.dumps[next_dump].at <= at) {
+      write_failed |= !write_dump(o.dumps[next_dump++].path, s);
+    }
+  });
+
+  std::error_code ec;
+  fs::current_path(o.dir, ec);
+  if (ec) {
+    std::cerr << "veldorin-render: cannot enter " << o.dir << ": " << ec.message() << "\n";
+    return 2;
+  }
+
+  int status = 0;
+  try {
+    status = run_program(host);
+  } catch (const platform::VirtualStop& stop) {
+    if (!o.until) {
+      std::cerr << "veldorin-render: " << stop.what() << "\n";
+      return 3;
+    }
+    // Stopped at --until on purpose.
+  }
+  std::cout.flush();
+  if (write_failed) {
+    std::cerr << "veldorin-render: could not write every picture\n";
+    return 3;
+  }
+  return status;
+}

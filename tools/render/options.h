@@ -1,0 +1,46 @@
+// The command line of veldorin-render.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace veldorin::render {
+
+struct TimedFile {
+  platform::Cycles at;
+  std::string path;
+};
+
+struct TimedKey {
+  platform::Cycles at;
+  std::uint8_t code;
+  std::uint8_t scan;
+};
+
+struct Options {
+  std::string dir = ".";
+  std::int64_t start_hundredths = 20LL * 3600 * 100;
+  std::vector<TimedKey> keys;
+  std::optional<std::string> stdin_file;
+  std::vector<TimedFile> snapshots;
+  std::vector<TimedFile> dumps;
+  std::optional<std::string> trace_file;
+  std::optional<std::string> wav_file;
+  std::optional<platform::Cycles> until;
+  bool console_interactive = false;
+};
+
+// Parses argv; on a usage error sets `error` to a one-line message.
+std::optional<Options> parse_options(int argc, char** argv, std::string& error);
+
+const char* usage_text();
+
+// A key name of --key: esc, enter, tab, space, backspace, a single printable character, or a key
+// without a character code (up, down, left, right, home, end, pgup, pgdn, ins, del, f1..f12).
+bool parse_key_name(const std::string& name, std::uint8_t& code, std::uint8_t& scan);
+
+}  // namespace veldorin::render
