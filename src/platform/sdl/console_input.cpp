@@ -1,0 +1,75 @@
+#include "platform/sdl/console_input.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace veldorin::platform {
+
+bool input_is_redirected(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;  // closed
+  return S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode);
+}
+
+KeyRead read_input_byte(int fd) {
+  KeyRead k;
+  pollfd p{fd, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = poll(&p, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return k;
+  std::uint8_t byte = 0;
+  ssize_t got = 0;
+  do {
+    got = read(fd, &byte, 1);
+  } while (got < 0 && errno == EINTR);
+  if (got == 1) {
+    k.status = KeyRead::Status::key;
+    k.codes = {byte, 0};
+    k.length = 1;
+  } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+    // The end of the input, or an input that can no longer be read: either way no key will come.
+    k.status = KeyRead::Status::end_of_input;
+  }
+  return k;
+}
+
+bool is_terminal(int fd) {
+  return isatty(fd) == 1;
+}
+
+SingleKeyTerminal::SingleKeyTerminal(int fd) : fd_(fd) {
+  if (tcgetattr(fd_, &saved_) != 0) return;
+  termios raw = saved_;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  changed_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
+}
+
+SingleKeyTerminal::~SingleKeyTerminal() {
+  if (changed_) tcsetattr(fd_, TCSANOW, &saved_);
+}
+
+void SingleKeyTerminal::discard_typed() {
+  tcflush(fd_, TCIFLUSH);
+}
+
+bool SingleKeyTerminal::take_key() {
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return false;
+  // An escape sequence (a cursor key) arrives as several bytes: it is one key press. A terminal
+  // that has gone away answers too, since no key can come from it any more.
+  std::uint8_t buffer[16];
+  if (p.revents & POLLIN) {
+    [[maybe_unused]] const auto got = read(fd_, buffer, sizeof buffer);
+  }
+  return true;
+}
+
+}  // namespace veldorin::platform

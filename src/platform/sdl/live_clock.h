@@ -1,0 +1,63 @@
+// The live time base and the way the show's thread sleeps on it. The time base counts
+// generator-clock cycles from the start of the show on the system's monotonic clock; a sleep ends
+// at a moment of it, or earlier when another thread wakes the sleeper or watched input arrives.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/host.h"
+
+namespace veldorin::platform {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+class LiveTimeBase {
+ public:
+  LiveTimeBase() : start_(std::chrono::steady_clock::now()) {}
+  explicit LiveTimeBase(SteadyTime start) : start_(start) {}
+
+  Cycles now() const { return cycles_at(std::chrono::steady_clock::now()); }
+  Cycles cycles_at(SteadyTime t) const;
+  // The first moment at which now() has reached `at`; the far future for NEVER.
+  SteadyTime moment_of(Cycles at) const;
+  SteadyTime start() const { return start_; }
+
+ private:
+  SteadyTime start_;
+};
+
+// The local time of day at a moment, in hundredths since midnight.
+std::int64_t local_hundredths_at_now();
+
+class Sleeper {
+ public:
+  enum class Woke { at_deadline, by_wake, by_input };
+
+  Sleeper();
+  ~Sleeper();
+  Sleeper(const Sleeper&) = delete;
+  Sleeper& operator=(const Sleeper&) = delete;
+
+  // From any thread: the sleep under way (or the next one) ends at once.
+  void wake();
+
+  // Sleeps until `deadline`, until wake(), or until `input_fd` (if not -1) has something to read
+  // or has reached its end. A sleep that must end on time (`on_time`) is cut short by the kernel's
+  // usual lateness and the rest is spun; any other sleep may end a little late.
+  Woke sleep_until(SteadyTime deadline, bool on_time, int input_fd = -1);
+
+  // How late the kernel wakes a sleep, as learnt so far.
+  std::chrono::nanoseconds learnt_lateness() const { return lateness_; }
+
+ private:
+  bool drain();
+
+  int event_fd_ = -1;
+  std::chrono::nanoseconds lateness_;
+};
+
+// Sleeps of the calling thread end as close to their deadline as the kernel can manage.
+void make_thread_sleeps_precise();
+
+}  // namespace veldorin::platform
