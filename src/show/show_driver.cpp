@@ -21,9 +21,13 @@
 namespace veldorin {
 namespace {
 
-ShowState& st() { return show_state(); }
+ShowState& st() {
+  return show_state();
+}
 
-bool going_on() { return st().quit_requested == FLAG_FALSE; }
+bool going_on() {
+  return st().quit_requested == FLAG_FALSE;
+}
 
 // The driver's Escape check: it sets the flag and never clears it.
 void check() {
