@@ -18,6 +18,7 @@ struct KeyRun {
   const char* name;
   std::vector<std::string> args;
   std::vector<std::string> scenes;
+  friend void PrintTo(const KeyRun& run, std::ostream* os) { *os << run.name; }
 };
 
 class Spine : public ::testing::TestWithParam<KeyRun> {};
