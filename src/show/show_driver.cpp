@@ -198,12 +198,16 @@ void reset_program_state() {
 }
 
 int run_program(platform::Host& h) {
+  return run_guarded(h, run_show);
+}
+
+int run_guarded(platform::Host& h, void (*body)()) {
   platform::set_host(&h);
   reset_program_state();
   int status = 0;
   try {
     try {
-      run_show();
+      body();
     } catch (const RunTimeError& error) {
       finish_after_error(error.number, error.place);
     }
