@@ -14,20 +14,25 @@
 #include "host/file_access.h"
 #include "host/keyboard.h"
 #include "platform/virtual/virtual_host.h"
-#include "show/scene_fixtures.h"
 #include "show/show_driver.h"
 #include "show/show_state.h"
+#include "support/fixtures.h"
+#include "support/render_run.h"
 
 namespace veldorin {
 namespace {
 
-using testing::TempFolder;
+namespace fs = std::filesystem;
 using Registers = std::array<std::array<std::uint8_t, 3>, 256>;
 
 PaletteSet filled_set(std::int16_t value) {
   PaletteSet set;
   set.fill({value, value, value});
   return set;
+}
+
+std::vector<std::uint8_t> palette_bytes(const PaletteSet& set) {
+  return testing::palette_file([&](int i) { return set[static_cast<std::size_t>(i)]; });
 }
 
 // Every entry different, components in 0..63.
@@ -43,7 +48,7 @@ PaletteSet ramp_set() {
 TEST(PaletteFile, ReadsEntriesAfterTheSkippedBytesAndZeroesWhatAShortFileLacks) {
   PaletteSet full = ramp_set();
   full[9] = {-1, 300, -32768};  // signed 16-bit, kept as they are
-  const auto bytes = testing::palette_file_bytes(full, 0x5A);
+  const auto bytes = palette_bytes(full);
   struct Case {
     const char* what;
     std::vector<std::uint8_t> file;
@@ -66,32 +71,32 @@ TEST(PaletteFile, ReadsEntriesAfterTheSkippedBytesAndZeroesWhatAShortFileLacks) 
       {"half a component", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 7), half_entry},
       {"empty", {}, {}},
   };
-  TempFolder folder;
+  const fs::path dir = testing::fresh_dir("palette-read");
   for (const Case& c : cases) {
-    folder.write("P.PAL", c.file);
+    testing::write_bytes(dir / "P.PAL", c.file);
     PaletteSet set = filled_set(50);
-    load_palette_file(folder.file("P.PAL"), set);
+    load_palette_file((dir / "P.PAL").string(), set);
     EXPECT_EQ(set, c.expected) << c.what;
     EXPECT_EQ(open_file_count(), 0) << c.what;
   }
 }
 
 TEST(PaletteFile, AMissingFileIsCreatedEmptyAndGivesBlack) {
-  TempFolder folder;
+  const fs::path dir = testing::fresh_dir("palette-missing");
   PaletteSet set = filled_set(50);
-  load_palette_file(folder.file("VELDV2.PAL"), set);
+  load_palette_file((dir / "VELDV2.PAL").string(), set);
   EXPECT_EQ(set, PaletteSet{});
-  ASSERT_TRUE(std::filesystem::is_regular_file(folder.file("VELDV2.PAL")));
-  EXPECT_EQ(std::filesystem::file_size(folder.file("VELDV2.PAL")), 0u);
+  ASSERT_TRUE(fs::is_regular_file(dir / "VELDV2.PAL"));
+  EXPECT_EQ(fs::file_size(dir / "VELDV2.PAL"), 0u);
   EXPECT_EQ(open_file_count(), 0);
 }
 
 TEST(PaletteFile, RefusedOpensAreFatalWithTheirMessages) {
-  TempFolder folder;
-  std::filesystem::create_directory(folder.file("DIR.PAL"));
-  folder.write("HELD.PAL", testing::palette_file_bytes(ramp_set()));
+  const fs::path dir = testing::fresh_dir("palette-refused");
+  fs::create_directory(dir / "DIR.PAL");
+  testing::write_bytes(dir / "HELD.PAL", palette_bytes(ramp_set()));
   // The test itself holds the file under an exclusive lock, as another program would.
-  const int holder = ::open(folder.file("HELD.PAL").c_str(), O_RDONLY);
+  const int holder = ::open((dir / "HELD.PAL").c_str(), O_RDONLY);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
 
@@ -101,9 +106,9 @@ TEST(PaletteFile, RefusedOpensAreFatalWithTheirMessages) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {folder.file("NOWHERE/VELDV1.PAL"), ERR_PATH_NOT_FOUND, "Path not found"},
-      {folder.file("DIR.PAL"), ERR_PATH_FILE_ACCESS, "Path/File access error"},
-      {folder.file("HELD.PAL"), ERR_PERMISSION_DENIED, "Permission denied"},
+      {(dir / "NOWHERE/VELDV1.PAL").string(), ERR_PATH_NOT_FOUND, "Path not found"},
+      {(dir / "DIR.PAL").string(), ERR_PATH_FILE_ACCESS, "Path/File access error"},
+      {(dir / "HELD.PAL").string(), ERR_PERMISSION_DENIED, "Permission denied"},
   };
   for (const Case& c : cases) {
     PaletteSet set = filled_set(50);
@@ -117,7 +122,7 @@ TEST(PaletteFile, RefusedOpensAreFatalWithTheirMessages) {
     EXPECT_EQ(set, filled_set(50)) << c.name;  // a refused open changes nothing
     EXPECT_EQ(open_file_count(), 0) << c.name;
   }
-  EXPECT_FALSE(std::filesystem::exists(folder.file("NOWHERE")));
+  EXPECT_FALSE(fs::exists(dir / "NOWHERE"));
   ::close(holder);
 }
 
