@@ -26,8 +26,9 @@ void forget(int fd) {
 
 bool directory_exists(const std::string& name) {
   const auto slash = name.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
-  struct stat st{};
+  const std::string dir =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+  struct stat st {};
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -59,9 +60,13 @@ int open_raw(const std::string& name, int flags) {
 
 }  // namespace
 
-OpenFile::OpenFile(int fd) : fd_(fd) { open_fds().push_back(fd); }
+OpenFile::OpenFile(int fd) : fd_(fd) {
+  open_fds().push_back(fd);
+}
 
-OpenFile::OpenFile(OpenFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+OpenFile::OpenFile(OpenFile&& other) noexcept : fd_(other.fd_) {
+  other.fd_ = -1;
+}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
@@ -72,7 +77,9 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   return *this;
 }
 
-OpenFile::~OpenFile() { close(); }
+OpenFile::~OpenFile() {
+  close();
+}
 
 std::size_t OpenFile::read(std::uint8_t* into, std::size_t count) {
   std::size_t done = 0;
@@ -123,6 +130,8 @@ void close_all_files() {
   open_fds().clear();
 }
 
-int open_file_count() { return static_cast<int>(open_fds().size()); }
+int open_file_count() {
+  return static_cast<int>(open_fds().size());
+}
 
 }  // namespace veldorin
