@@ -38,6 +38,7 @@ using DataValue = std::variant<std::int16_t, float, std::string>;
 class DataReader {
  public:
   explicit DataReader(const DataList& list) : list_(&list) {}
+  explicit DataReader(const DataList&& list) = delete;  // the list must outlive its reader
 
   // Moves to the first record after the label; an unknown label is "Illegal function call".
   void restore(std::string_view label);
