@@ -30,7 +30,9 @@ Host& host() {
   return *current_host;
 }
 
-void set_host(Host* h) { current_host = h; }
+void set_host(Host* h) {
+  current_host = h;
+}
 
 Cycles seconds_to_cycles(double seconds) {
   return static_cast<Cycles>(std::llround(seconds * static_cast<double>(GENERATOR_CLOCK_HZ)));

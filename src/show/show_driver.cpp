@@ -22,9 +22,13 @@
 namespace veldorin {
 namespace {
 
-ShowState& st() { return show_state(); }
+ShowState& st() {
+  return show_state();
+}
 
-bool going_on() { return st().quit_requested == FLAG_FALSE; }
+bool going_on() {
+  return st().quit_requested == FLAG_FALSE;
+}
 
 // The driver's Escape check: it sets the flag and never clears it.
 void check() {
@@ -196,12 +200,16 @@ void reset_program_state() {
 }
 
 int run_program(platform::Host& h) {
+  return run_guarded(h, run_show);
+}
+
+int run_guarded(platform::Host& h, void (*body)()) {
   platform::set_host(&h);
   reset_program_state();
   int status = 0;
   try {
     try {
-      run_show();
+      body();
     } catch (const RunTimeError& error) {
       finish_after_error(error.number, error.place);
     }
