@@ -60,8 +60,9 @@ void step_segment(PixelPoint p1, PixelPoint p2, std::uint8_t colour, std::uint16
   const std::ptrdiff_t minor_step = x_major ? row_step : 1;
   int error = 4 * minor - major;
   std::uint16_t pattern = style;
-  for (int k = 0; k <= major; ++k) {
+  for (int k = 0;; ++k) {
     if (pattern & 0x8000) *p = colour;
+    if (k == major) break;  // the pointer never steps past the last pixel, off the screen
     pattern = static_cast<std::uint16_t>((pattern << 1) | (pattern >> 15));
     if (error < 0) {
       error += 4 * minor;
