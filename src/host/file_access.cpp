@@ -26,8 +26,9 @@ void forget(int fd) {
 
 bool directory_exists(const std::string& name) {
   const auto slash = name.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
-  struct stat st{};
+  const std::string dir =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+  struct stat st {};
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -70,9 +71,13 @@ int open_raw(const std::string& name, int flags) {
 
 }  // namespace
 
-OpenFile::OpenFile(int fd) : fd_(fd) { open_fds().push_back(fd); }
+OpenFile::OpenFile(int fd) : fd_(fd) {
+  open_fds().push_back(fd);
+}
 
-OpenFile::OpenFile(OpenFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+OpenFile::OpenFile(OpenFile&& other) noexcept : fd_(other.fd_) {
+  other.fd_ = -1;
+}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
@@ -83,7 +88,9 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   return *this;
 }
 
-OpenFile::~OpenFile() { close(); }
+OpenFile::~OpenFile() {
+  close();
+}
 
 std::size_t OpenFile::read(std::uint8_t* into, std::size_t count) {
   std::size_t done = 0;
@@ -134,6 +141,8 @@ void close_all_files() {
   open_fds().clear();
 }
 
-int open_file_count() { return static_cast<int>(open_fds().size()); }
+int open_file_count() {
+  return static_cast<int>(open_fds().size());
+}
 
 }  // namespace veldorin
