@@ -53,7 +53,7 @@ int check_not_locked(int fd) {
 // A directory opens for reading on this system, but it is not a file the show can read: access is
 // refused, as it is where a directory cannot be opened at all.
 int refuse_directory(int fd) {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     raise_error(ERR_PATH_FILE_ACCESS);
