@@ -50,8 +50,8 @@ int check_not_locked(int fd) {
   return fd;
 }
 
-// A directory opens for reading on this system, but it is no file to read a palette or a
-// picture from: access to it is refused as it would be for a file we may not open.
+// A directory opens for reading on this system, but it is not a file the show can read: access is
+// refused, as it is where a directory cannot be opened at all.
 int refuse_directory(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
