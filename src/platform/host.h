@@ -147,6 +147,8 @@ TimeOfDay time_of_day_after(std::int64_t start_hundredths, Cycles elapsed);
 std::int64_t hundredths_of(const TimeOfDay& t);
 
 // The next tick boundary strictly after `at`.
-inline Cycles next_tick_after(Cycles at) { return (at / TICK_CYCLES + 1) * TICK_CYCLES; }
+inline Cycles next_tick_after(Cycles at) {
+  return (at / TICK_CYCLES + 1) * TICK_CYCLES;
+}
 
 }  // namespace veldorin::platform

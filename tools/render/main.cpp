@@ -20,7 +20,9 @@ using namespace veldorin;
 
 namespace {
 
-std::string absolute(const std::string& path) { return fs::absolute(path).string(); }
+std::string absolute(const std::string& path) {
+  return fs::absolute(path).string();
+}
 
 void make_absolute(std::vector<render::TimedFile>& files) {
   for (auto& f : files) f.path = absolute(f.path);
