@@ -140,6 +140,48 @@ TEST_F(ToneQueueTest, ForegroundToneWaitsUntilTheSoundingToneIsInItsLastStep) {
   EXPECT_EQ(timeline[1].divisor, 4554);
 }
 
+TEST_F(ToneQueueTest, ForegroundToneCallsInALoopPlayWithoutAGap) {
+  const int TONES = 200;
+  for (int i = 0; i < TONES; ++i) {
+    sound_tone(static_cast<std::int16_t>(i % 2 == 0 ? 440 : 0), 0.1f);
+    // The loop runs at most two tones ahead of the sound.
+    EXPECT_LE(tone_queue().note_count, 2) << i;
+  }
+  go_to_step(1 + 3 * TONES);
+  const auto& timeline = host.recording().timeline();
+  ASSERT_EQ(timeline.size(), TONES + 1u);
+  for (int i = 0; i < TONES; ++i) {
+    EXPECT_EQ(timeline[i].at, (1 + 3 * i) * STEP_CYCLES) << i;
+    EXPECT_EQ(timeline[i].divisor, i % 2 == 0 ? 2711 : REST_DIVISOR) << i;
+  }
+  EXPECT_EQ(timeline.back().at, (1 + 3 * TONES) * STEP_CYCLES);
+  EXPECT_EQ(timeline.back().divisor, 0);
+}
+
+TEST_F(ToneQueueTest, TraceTellsEachRecordBegunAndTheGeneratorSwitchedOff) {
+  std::ostringstream trace;
+  host.set_trace_stream(&trace);
+  set_music_mode(MusicMode::background);
+  enqueue_tone(ToneKind::note, 2, 440);
+  enqueue_tone(ToneKind::gap, 1, 0);
+  enqueue_tone(ToneKind::note, 22, 262);
+  start_sequencer();
+  // A loop that watches only the retrace: each record is still traced at its own step.
+  while (step() < 6) idle_pass(platform::WATCH_RETRACE);
+  go_to_step(10);
+  stop_sound();
+  const std::string expected =
+      "{\"t\":0.001716,\"cycle\":2048,\"ev\":\"tone\",\"step\":1,\"kind\":\"note\","
+      "\"divisor\":2711,\"steps\":3}\n"
+      "{\"t\":0.006866,\"cycle\":8192,\"ev\":\"tone\",\"step\":4,\"kind\":\"gap\","
+      "\"divisor\":18,\"steps\":1}\n"
+      "{\"t\":0.008582,\"cycle\":10240,\"ev\":\"tone\",\"step\":5,\"kind\":\"note\","
+      "\"divisor\":4554,\"steps\":33}\n"
+      "{\"t\":0.017164,\"cycle\":20480,\"ev\":\"silence\",\"step\":10}\n";
+  EXPECT_EQ(trace.str(), expected);
+  host.set_trace_stream(nullptr);
+}
+
 TEST_F(ToneQueueTest, FullQueueHoldsABackgroundToneUntilTheSequencerTakesARecord) {
   set_music_mode(MusicMode::background);
   for (int i = 0; i < TONE_QUEUE_CAPACITY; ++i) {
