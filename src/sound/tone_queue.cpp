@@ -27,6 +27,9 @@ Step tail_step = 0;
 bool sounding = false;
 // The program has ended: the sequencer never starts again.
 bool released = false;
+// The step of the last stop at an empty ring after something had sounded (-1: none yet).
+Step ran_dry_at = -1;
+std::int64_t dry_run_count = 0;
 
 platform::Host& h() {
   return platform::host();
@@ -74,7 +77,10 @@ void sequencer_step() {
   }
   if (queue.count == 0) {
     // The generator's switching off at this step was handed to the timeline with the last record.
-    if (sounding) trace_silence(last_step);
+    if (sounding) {
+      trace_silence(last_step);
+      ran_dry_at = last_step;
+    }
     sounding = false;
     empty_queue();
     return;
@@ -154,6 +160,10 @@ void start_sequencer() {
   queue.remaining = 0;
   sounding = false;
   last_step = h().now() / STEP_CYCLES;
+  if (ran_dry_at >= 0 && queue.count > 0 && last_step - ran_dry_at < DRY_RUN_STEPS) {
+    ++dry_run_count;
+  }
+  ran_dry_at = -1;
   // The first record is taken at the next step.
   tail_step = last_step + 1;
   for (int i = 0; i < queue.count; ++i) {
@@ -276,6 +286,10 @@ platform::Cycles next_sound_change() {
   return step * STEP_CYCLES;
 }
 
+std::int64_t dry_runs() {
+  return dry_run_count;
+}
+
 void release_step_clock() {
   stop_sound();
   released = true;
@@ -289,6 +303,8 @@ void reset_sound_state() {
   tail_step = 0;
   sounding = false;
   released = false;
+  ran_dry_at = -1;
+  dry_run_count = 0;
 }
 
 }  // namespace veldorin

@@ -93,6 +93,12 @@ const MusicEvent& music_event();
 // the sequencer is idle.
 platform::Cycles next_sound_change();
 
+// How often the ring ran dry while the show was still queuing: the sequencer stopped at an empty
+// ring and was started again within DRY_RUN_STEPS. On the virtual host the show is never late and
+// this stays 0; on a live host it counts the times the show thread woke too late.
+inline constexpr std::int64_t DRY_RUN_STEPS = 32;
+std::int64_t dry_runs();
+
 // At the end of the program: no step clock runs any more and nothing plays afterwards.
 void release_step_clock();
 

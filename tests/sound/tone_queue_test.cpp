@@ -156,6 +156,18 @@ TEST_F(ToneQueueTest, ForegroundToneCallsInALoopPlayWithoutAGap) {
   }
   EXPECT_EQ(timeline.back().at, (1 + 3 * TONES) * STEP_CYCLES);
   EXPECT_EQ(timeline.back().divisor, 0);
+  EXPECT_EQ(dry_runs(), 0);
+}
+
+TEST_F(ToneQueueTest, ALateToneAfterTheRingRanDryIsCounted) {
+  set_music_mode(MusicMode::background);
+  sound_tone(440, 0.1f);  // steps 1 to 3
+  go_to_step(5);          // it ended at step 4
+  sound_tone(440, 0.1f);
+  EXPECT_EQ(dry_runs(), 1);
+  go_to_step(100);  // a pause between pieces is no dry run
+  sound_tone(440, 0.1f);
+  EXPECT_EQ(dry_runs(), 1);
 }
 
 TEST_F(ToneQueueTest, TraceTellsEachRecordBegunAndTheGeneratorSwitchedOff) {
