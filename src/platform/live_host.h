@@ -1,12 +1,25 @@
-// The host a viewer runs the show on.
+// The host a viewer runs the show on: a window, the keyboard, the sound card and the system's
+// clocks.
 #pragma once
 
-#include <memory>
+#include <functional>
+#include <string>
 
 #include "platform/host.h"
 
 namespace veldorin::platform {
 
-std::unique_ptr<Host> make_live_host();
+// Runs `program` on the live host and returns its exit status. The window system and the sound
+// card are served on the calling thread (the process's main thread, which window systems expect),
+// while `program` runs on a thread of its own and is never held up by them.
+//
+// When the viewer closes the window, the sound stops and the window goes at once, and `end` is
+// called on the program's thread at its next wait or key check: it ends the program in its orderly
+// way and does not return.
+int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end);
+
+// Figures of the live host so far, for measurements: its waits and its sound output, one line
+// each. Empty for any other host.
+std::string live_host_figures(Host& host);
 
 }  // namespace veldorin::platform

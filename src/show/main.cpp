@@ -4,6 +4,7 @@
 #include "show/show_driver.h"
 
 int main() {
-  auto host = veldorin::platform::make_live_host();
-  return veldorin::run_program(*host);
+  return veldorin::platform::run_on_live_host(
+      [](veldorin::platform::Host& host) { return veldorin::run_program(host); },
+      [] { veldorin::end_show(); });
 }

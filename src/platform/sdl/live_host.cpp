@@ -1,63 +1,511 @@
-// Placeholder live host until the window lands: real time, no display. It never pretends a
-// window exists, so the show ends at open_screen with "Illegal function call".
-#include <chrono>
+// The live host. Two threads share it: the show runs on a thread of its own and calls the Host
+// functions; the process's main thread runs the window system, fills the keyboard buffer and
+// presents frames. They meet only in the frame handover, the keyboard buffer, a few flags and
+// the requests to open and close the window.
+#include "platform/live_host.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
-#include <ctime>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
-#include "platform/live_host.h"
+#include "platform/sdl/console_input.h"
+#include "platform/sdl/frame_handover.h"
+#include "platform/sdl/key_buffer.h"
+#include "platform/sdl/key_translation.h"
+#include "platform/sdl/live_clock.h"
+#include "platform/sdl/quiet_standard_error.h"
+#include "platform/sdl/screen_window.h"
+#include "platform/sdl/speaker_output.h"
+#include "platform/sdl/window_system_guard.h"
 
 namespace veldorin::platform {
 namespace {
 
-class SilentSink : public AudioSink {
- public:
-  void generator_change(Cycles, std::uint16_t) override {}
-};
+// How long the show may take to end after the window was closed before the process leaves
+// without it; the show's own end takes a few milliseconds.
+constexpr std::uint32_t END_GRACE_MS = 3000;
 
-class HeadlessHost : public Host {
+void say(const std::string& line) {
+  std::fprintf(stderr, "veldorin: %s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+class LiveHost final : public Host {
  public:
-  HeadlessHost() : start_(std::chrono::steady_clock::now()) {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    start_hundredths_ = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100;
-  }
+  explicit LiveHost(std::function<void()> end)
+      : end_(std::move(end)),
+        start_hundredths_(local_hundredths_at_now()),
+        stdin_redirected_(input_is_redirected(STDIN_FILENO)),
+        speaker_(time_) {}
+
+  int run(const std::function<int(Host&)>& program);
+
+  // The show's side.
   Cycles now() override {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now() - start_)
-                        .count();
-    return static_cast<Cycles>(static_cast<__int128>(ns) * GENERATOR_CLOCK_HZ / 1000000000);
+    const Cycles t = time_.now();
+    serve_frames(t);
+    return t;
   }
   TimeOfDay time_of_day() override { return time_of_day_after(start_hundredths_, now()); }
-  KeyRead read_key() override { return {}; }
-  bool retrace_bit() override { return retrace_bit_at(now()); }
-  bool open_display(const DisplaySource&) override {
-    std::fputs("veldorin: no window system is available in this build\n", stderr);
-    return false;
+  KeyRead read_key() override;
+  bool retrace_bit() override;
+  bool open_display(const DisplaySource& source) override;
+  void close_display() override;
+  AudioSink& audio() override { return speaker_; }
+  void wait(unsigned watch, Cycles wake_by) override;
+  void write_console(std::string_view text) override;
+  bool console_is_interactive() override {
+    return is_terminal(STDIN_FILENO) && is_terminal(STDOUT_FILENO);
   }
-  void close_display() override {}
-  AudioSink& audio() override { return sink_; }
-  void wait(unsigned, Cycles) override {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  void write_console(std::string_view text) override {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-  }
-  bool console_is_interactive() override { return false; }
-  void wait_console_key() override {}
+  void wait_console_key() override;
+
+  std::string figures();
 
  private:
-  std::chrono::steady_clock::time_point start_;
-  std::int64_t start_hundredths_ = 0;
-  SilentSink sink_;
+  enum class Request { none, open_window, close_window };
+
+  // Show side.
+  void serve_frames(Cycles t);
+  void end_if_asked();
+  bool ask_main_thread(Request request, std::string& why);
+  bool key_waiting();
+
+  // Main-thread side.
+  void start_window_system();
+  void serve_window_system();
+  void handle(const SDL_Event& e);
+  void handle_key_down(const SDL_KeyboardEvent& key);
+  void handle_text(const char* text);
+  void push_key(const KeyRead& key);
+  void answer_request();
+  void viewer_asks_to_end();
+  void window_lost();
+  void post(std::uint32_t type);
+
+  std::function<void()> end_;
+  LiveTimeBase time_;
+  std::int64_t start_hundredths_;
+  const bool stdin_redirected_;
+  Sleeper sleeper_;
+  KeyBuffer keys_;
+  FrameHandover frames_;
+  SpeakerOutput speaker_;
+
+  // Show side only.
+  DisplaySource source_;
+  bool display_open_ = false;
+  Cycles next_compose_ = NEVER;
+  bool ending_ = false;
+  // The retrace bit as a wait woke too late to see it: the edge it waited for and the one after
+  // had both passed. The next read gives the value the wait was for, so that a late wake costs
+  // the show a moment, not a whole frame.
+  std::optional<bool> missed_retrace_bit_;
+  std::int64_t missed_retrace_edges_ = 0;
+
+  // Shared.
+  std::atomic<bool> end_asked_{false};
+  std::atomic<bool> show_done_{false};
+  std::atomic<bool> frame_posted_{false};
+  bool video_ok_ = false;  // set before the show starts
+  std::string video_error_;
+  std::uint32_t event_base_ = 0;
+
+  std::mutex request_mutex_;
+  std::condition_variable request_answered_;
+  Request request_ = Request::none;
+  bool request_ok_ = false;
+  std::string request_error_;
+
+  std::mutex done_mutex_;
+  std::condition_variable done_signal_;
+
+  // Main thread only.
+  ScreenWindow window_;
+  bool drop_text_ = false;
+  bool window_lost_ = false;
+  bool redraw_ = false;
+  std::uint32_t end_asked_at_ms_ = 0;
 };
+
+// The events the show's thread posts to the main thread.
+enum : std::uint32_t { EVENT_REQUEST = 0, EVENT_FRAME = 1, EVENT_DONE = 2, EVENT_COUNT = 3 };
+
+int LiveHost::run(const std::function<int(Host&)>& program) {
+  SDL_SetHint(SDL_HINT_APP_NAME, "Veldorin");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Veldorin");
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Veldorin");
+  start_window_system();
+  std::string why;
+  if (!speaker_.open(why)) say("no sound (" + why + "); the show goes on in silence");
+
+  int status = 0;
+  std::thread show([&] {
+    make_thread_sleeps_precise();
+    try {
+      status = program(*this);
+    } catch (const std::exception& e) {
+      say(std::string("internal error: ") + e.what());
+      status = 1;
+    } catch (...) {
+      say("internal error");
+      status = 1;
+    }
+    {
+      const std::lock_guard lock(done_mutex_);
+      show_done_ = true;
+    }
+    done_signal_.notify_all();
+    if (video_ok_) post(EVENT_DONE);
+  });
+
+  if (video_ok_) {
+    serve_window_system();
+  } else {
+    std::unique_lock lock(done_mutex_);
+    done_signal_.wait(lock, [&] { return show_done_.load(); });
+  }
+  show.join();
+  window_.close();
+  speaker_.close();
+  // After a window destroyed from outside, the window system may still hold errors about it for
+  // SDL's other connections, which it would report on the way out as fatal; the process ends
+  // without that farewell and the system closes the connections.
+  if (!window_lost_) SDL_Quit();
+  return status;
+}
+
+void LiveHost::start_window_system() {
+  const QuietStandardError quiet;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    video_error_ = SDL_GetError();
+    return;
+  }
+  // Without a window system SDL falls back to drivers that draw into memory; a viewer would see
+  // nothing, so they count as no display unless asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool invisible = driver == "offscreen" || driver == "dummy" || driver == "evdev";
+  if (invisible && (asked == nullptr || driver != asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_error_ = "no window system was found";
+    return;
+  }
+  event_base_ = SDL_RegisterEvents(EVENT_COUNT);
+  if (event_base_ == static_cast<std::uint32_t>(-1)) {
+    video_error_ = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return;
+  }
+  video_ok_ = true;
+  guard_window_system();
+}
+
+// ---- The show's side ----
+
+void LiveHost::serve_frames(Cycles t) {
+  if (!display_open_ || t < next_compose_) return;
+  // The latest frame whose blank has begun; frames the show was too busy to see are skipped.
+  const std::int64_t frame = first_frame_at_or_after(t + 1) - 1;
+  if (frames_.compose(source_, frame) && !frame_posted_.exchange(true)) post(EVENT_FRAME);
+  next_compose_ = blank_start_cycle(frame + 1);
+}
+
+void LiveHost::end_if_asked() {
+  if (!end_asked_ || ending_) return;
+  ending_ = true;
+  if (end_) end_();
+}
+
+KeyRead LiveHost::read_key() {
+  serve_frames(time_.now());
+  end_if_asked();
+  if (end_asked_) {
+    KeyRead end;
+    end.status = KeyRead::Status::end_of_input;
+    return end;
+  }
+  if (stdin_redirected_) return read_input_byte(STDIN_FILENO);
+  if (auto key = keys_.pop()) return *key;
+  return {};
+}
+
+bool LiveHost::retrace_bit() {
+  const Cycles t = now();
+  if (missed_retrace_bit_) {
+    const bool bit = *missed_retrace_bit_;
+    missed_retrace_bit_.reset();
+    return bit;
+  }
+  return retrace_bit_at(t);
+}
+
+bool LiveHost::key_waiting() {
+  return !stdin_redirected_ && !keys_.empty();
+}
+
+void LiveHost::wait(unsigned watch, Cycles wake_by) {
+  Cycles t = now();
+  end_if_asked();
+  Cycles deadline = wake_by;
+  if (watch & WATCH_CLOCK) deadline = std::min(deadline, next_tick_after(t));
+  const Cycles retrace_edge = (watch & WATCH_RETRACE) ? next_retrace_edge_after(t) : NEVER;
+  deadline = std::min(deadline, retrace_edge);
+  missed_retrace_bit_.reset();
+  const bool keys = (watch & WATCH_KEYS) != 0;
+  if (keys && key_waiting()) return;
+  const int input_fd = keys && stdin_redirected_ ? STDIN_FILENO : -1;
+  while (t < deadline) {
+    // Frames are composed on their own while the show sleeps; only the caller's moment itself
+    // needs the precise end of a sleep.
+    const bool for_frame = display_open_ && next_compose_ < deadline;
+    const Cycles until = for_frame ? next_compose_ : deadline;
+    const Sleeper::Woke woke = sleeper_.sleep_until(time_.moment_of(until), !for_frame, input_fd);
+    t = now();
+    end_if_asked();
+    if (woke == Sleeper::Woke::by_input) return;
+    if (woke == Sleeper::Woke::by_wake && (end_asked_ || (keys && key_waiting()))) return;
+  }
+  if (deadline == retrace_edge && retrace_bit_at(t) != retrace_bit_at(retrace_edge)) {
+    missed_retrace_bit_ = retrace_bit_at(retrace_edge);
+    ++missed_retrace_edges_;
+  }
+}
+
+bool LiveHost::open_display(const DisplaySource& source) {
+  if (!video_ok_) {
+    say("cannot open the window: no display is available (" + video_error_ + ")");
+    return false;
+  }
+  std::string why;
+  if (!ask_main_thread(Request::open_window, why)) {
+    say(why);
+    return false;
+  }
+  source_ = source;
+  frames_.forget_last();
+  display_open_ = true;
+  next_compose_ = blank_start_cycle(first_frame_at_or_after(time_.now()));
+  return true;
+}
+
+void LiveHost::close_display() {
+  if (!display_open_) return;
+  display_open_ = false;
+  source_ = {};
+  std::string why;
+  ask_main_thread(Request::close_window, why);
+}
+
+bool LiveHost::ask_main_thread(Request request, std::string& why) {
+  std::unique_lock lock(request_mutex_);
+  request_ = request;
+  post(EVENT_REQUEST);
+  request_answered_.wait(lock, [&] { return request_ == Request::none; });
+  why = request_error_;
+  return request_ok_;
+}
+
+void LiveHost::write_console(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void LiveHost::wait_console_key() {
+  // A key from the window or from the terminal answers; keys typed before do not.
+  keys_.clear();
+  std::optional<SingleKeyTerminal> terminal;
+  if (is_terminal(STDIN_FILENO)) {
+    terminal.emplace(STDIN_FILENO);
+    terminal->discard_typed();
+  }
+  for (;;) {
+    if (end_asked_) return;
+    if (keys_.pop()) return;
+    if (terminal && terminal->take_key()) return;
+    sleeper_.sleep_until(SteadyTime::max(), false, terminal ? STDIN_FILENO : -1);
+  }
+}
+
+std::string LiveHost::figures() {
+  char waits[200];
+  std::snprintf(waits, sizeof waits,
+                "waits: sleeps end %.3f ms early and spin the rest; %lld retrace edges slept "
+                "through\n",
+                static_cast<double>(sleeper_.learnt_lateness().count()) / 1e6,
+                static_cast<long long>(missed_retrace_edges_));
+  const SpeakerOutput::Figures f = speaker_.figures();
+  if (f.rate_hz == 0) return std::string(waits) + "sound: no output\n";
+  char line[400];
+  std::snprintf(
+      line, sizeof line,
+      "sound: %d Hz in periods of %d samples; samples leave %.1f ms (%.1f..%.1f) behind the "
+      "time base; %lld late changes (latest %.2f ms); %lld samples dropped, %lld "
+      "repeated, %lld restarts",
+      f.rate_hz, f.period_samples, f.behind_ms, f.behind_min_ms, f.behind_max_ms,
+      static_cast<long long>(f.late_changes), f.latest_change_ms,
+      static_cast<long long>(f.samples_dropped), static_cast<long long>(f.samples_repeated),
+      static_cast<long long>(f.resyncs));
+  return std::string(waits) + line + "\n";
+}
+
+// ---- The main thread's side ----
+
+void LiveHost::post(std::uint32_t type) {
+  SDL_Event e{};
+  e.type = event_base_ + type;
+  SDL_PushEvent(&e);
+}
+
+void LiveHost::serve_window_system() {
+  while (!show_done_) {
+    SDL_Event e;
+    const bool got = end_asked_ ? SDL_WaitEventTimeout(&e, 100) != 0 : SDL_WaitEvent(&e) != 0;
+    if (got) {
+      handle(e);
+      while (SDL_PollEvent(&e)) handle(e);
+    }
+    if (window_.is_open() && window_reported_missing(window_.sdl_window())) window_lost();
+    if (end_asked_ && !show_done_ && SDL_GetTicks() - end_asked_at_ms_ > END_GRACE_MS) {
+      say("the show did not stop when the window was closed; leaving without it");
+      std::fflush(stdout);
+      std::_Exit(0);
+    }
+    if (window_.is_open()) {
+      if (const ComposedFrame* frame = frames_.take_latest()) {
+        window_.show_frame(*frame);
+        redraw_ = true;
+      }
+      if (redraw_ && !end_asked_) window_.present();
+    }
+    redraw_ = false;
+  }
+}
+
+void LiveHost::handle(const SDL_Event& e) {
+  if (e.type >= event_base_ && e.type < event_base_ + EVENT_COUNT) {
+    if (e.type == event_base_ + EVENT_REQUEST) answer_request();
+    if (e.type == event_base_ + EVENT_FRAME) frame_posted_ = false;
+    return;
+  }
+  switch (e.type) {
+    case SDL_QUIT:
+      viewer_asks_to_end();
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        viewer_asks_to_end();
+      } else {
+        redraw_ = true;
+      }
+      break;
+    case SDL_SYSWMEVENT:
+      if (window_destroyed(e, window_.sdl_window())) window_lost();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      redraw_ = true;
+      break;
+    case SDL_KEYDOWN:
+      handle_key_down(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      handle_text(e.text.text);
+      break;
+    default:
+      break;
+  }
+}
+
+void LiveHost::handle_key_down(const SDL_KeyboardEvent& key) {
+  const Uint16 m = key.keysym.mod;
+  KeyModifiers mods;
+  mods.shift = (m & KMOD_SHIFT) != 0;
+  mods.ctrl = (m & KMOD_CTRL) != 0;
+  mods.alt = (m & KMOD_LALT) != 0;
+  mods.num_lock = (m & KMOD_NUM) != 0;
+  const int usage = static_cast<int>(key.keysym.scancode);
+  if (is_fullscreen_toggle(usage, mods)) {
+    // The window keeps these keys; holding one down does not flip the screen back and forth.
+    drop_text_ = true;
+    if (!key.repeat) window_.toggle_fullscreen();
+    return;
+  }
+  const SDL_Keycode sym = key.keysym.sym;
+  const char32_t letter = sym >= 'a' && sym <= 'z' ? static_cast<char32_t>(sym) : 0;
+  const KeyPress press = key_for_press(usage, mods, letter);
+  drop_text_ = press.kind != KeyPress::Kind::text;
+  if (press.kind == KeyPress::Kind::key) push_key(press.key);
+}
+
+void LiveHost::handle_text(const char* text) {
+  // The text of a key press that already gave its key (or nothing) is not a second key.
+  if (drop_text_) {
+    drop_text_ = false;
+    return;
+  }
+  for (const char32_t c : decode_utf8(text)) {
+    if (const auto code = code_for_text(c)) push_key(character_key(*code));
+  }
+}
+
+void LiveHost::push_key(const KeyRead& key) {
+  keys_.push(key);
+  sleeper_.wake();
+}
+
+void LiveHost::answer_request() {
+  std::unique_lock lock(request_mutex_);
+  if (request_ == Request::none) return;
+  request_ok_ = true;
+  request_error_.clear();
+  if (request_ == Request::open_window) {
+    request_ok_ = window_.open(request_error_);
+    redraw_ = true;
+  } else {
+    window_.close();
+  }
+  request_ = Request::none;
+  lock.unlock();
+  request_answered_.notify_all();
+}
+
+void LiveHost::viewer_asks_to_end() {
+  if (end_asked_) return;
+  // Sound off and window gone at once; the show ends in its own order right after.
+  speaker_.mute();
+  window_.hide();
+  end_asked_at_ms_ = SDL_GetTicks();
+  end_asked_ = true;
+  sleeper_.wake();
+}
+
+void LiveHost::window_lost() {
+  // Nothing of the window is left to draw on: what SDL holds of it goes too, so that nothing more
+  // is sent to it.
+  window_lost_ = true;
+  viewer_asks_to_end();
+  window_.close();
+}
 
 }  // namespace
 
-std::unique_ptr<Host> make_live_host() {
-  return std::make_unique<HeadlessHost>();
+int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end) {
+  LiveHost host(end);
+  return host.run(program);
+}
+
+std::string live_host_figures(Host& host) {
+  if (auto* live = dynamic_cast<LiveHost*>(&host)) return live->figures();
+  return {};
 }
 
 }  // namespace veldorin::platform

@@ -1,0 +1,86 @@
+// The speaker on the sound card. The sequencer fixes each change of the generator on the show's
+// thread; the changes wait in a short list until the sound card's thread asks for samples, and the
+// synthesis then plays the timeline a constant short delay behind the time base, so that a change
+// fixed a little late (the show woke a moment after it) is still heard at its exact cycle.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/sdl/live_clock.h"
+#include "platform/speaker_synth.h"
+
+namespace veldorin::platform {
+
+class SpeakerOutput : public AudioSink {
+ public:
+  explicit SpeakerOutput(const LiveTimeBase& time_base);
+  ~SpeakerOutput() override;
+  SpeakerOutput(const SpeakerOutput&) = delete;
+  SpeakerOutput& operator=(const SpeakerOutput&) = delete;
+
+  // Opens the sound card and starts playing (silence until the generator sounds). False with the
+  // reason when there is none; the sink then takes every change and plays nothing.
+  bool open(std::string& why);
+  // Sound off at once (the window was closed); nothing plays after this.
+  void mute();
+  void close();
+
+  void generator_change(Cycles at, std::uint16_t divisor) override;
+
+  struct Figures {
+    bool playing = false;
+    int rate_hz = 0;
+    int period_samples = 0;
+    // How far behind the time base the samples handed to the card stand, on average, in ms; the
+    // card adds its own buffering on top.
+    double behind_ms = 0;
+    double behind_min_ms = 0;
+    double behind_max_ms = 0;
+    // Changes that reached the synthesis after their cycle had been played: each is a moment at
+    // which the sound ran ahead of what the sequencer had fixed.
+    std::int64_t late_changes = 0;
+    double latest_change_ms = 0;
+    // Corrections of the card's clock against the time base, one sample each; and restarts of the
+    // timeline after the card stalled.
+    std::int64_t samples_dropped = 0;
+    std::int64_t samples_repeated = 0;
+    std::int64_t resyncs = 0;
+  };
+  Figures figures();
+
+ private:
+  static void SDLCALL callback(void* self, Uint8* stream, int len);
+  void fill(std::int16_t* out, std::size_t count);
+
+  const LiveTimeBase& time_base_;
+  SDL_AudioDeviceID device_ = 0;
+  std::atomic<bool> muted_{false};
+
+  std::mutex pending_mutex_;
+  std::vector<std::pair<Cycles, std::uint16_t>> pending_;
+
+  // The sound card's thread alone touches these while the device runs.
+  std::unique_ptr<SpeakerSynth> synth_;
+  std::vector<std::pair<Cycles, std::uint16_t>> applying_;
+  std::vector<std::int16_t> scratch_;
+  std::int16_t last_sample_ = 0;
+  bool started_ = false;
+  double smoothed_error_cycles_ = 0;
+  double cycles_per_sample_ = 0;
+  Cycles lag_cycles_ = 0;
+
+  std::mutex figures_mutex_;
+  Figures figures_;
+  double behind_sum_ms_ = 0;
+  std::int64_t behind_count_ = 0;
+};
+
+}  // namespace veldorin::platform

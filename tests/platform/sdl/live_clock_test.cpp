@@ -1,0 +1,47 @@
+#include "platform/sdl/live_clock.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace veldorin::platform {
+namespace {
+
+TEST(LiveTimeBase, MomentsAndCyclesAgreeToTheCycle) {
+  const LiveTimeBase base(SteadyTime{} + std::chrono::seconds(1000));
+  for (Cycles c : {Cycles{0}, Cycles{1}, Cycles{2048}, TICK_CYCLES, blank_start_cycle(1),
+                   blank_start_cycle(70086), Cycles{3600} * GENERATOR_CLOCK_HZ + 7}) {
+    const SteadyTime t = base.moment_of(c);
+    // The moment of a cycle is the first at which the time base shows it.
+    EXPECT_EQ(base.cycles_at(t), c);
+    EXPECT_EQ(base.cycles_at(t - std::chrono::nanoseconds(1)), c == 0 ? 0 : c - 1);
+  }
+  EXPECT_EQ(base.cycles_at(base.start() + std::chrono::seconds(1)), GENERATOR_CLOCK_HZ);
+  EXPECT_EQ(base.cycles_at(base.start() - std::chrono::seconds(1)), 0);
+  EXPECT_EQ(base.moment_of(NEVER), SteadyTime::max());
+}
+
+TEST(Sleeper, AWakeEndsTheSleepAndInputIsReported) {
+  Sleeper sleeper;
+  sleeper.wake();
+  EXPECT_EQ(sleeper.sleep_until(SteadyTime::max(), false), Sleeper::Woke::by_wake);
+  const auto past = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  EXPECT_EQ(sleeper.sleep_until(past, true), Sleeper::Woke::at_deadline);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "k", 1), 1);
+  EXPECT_EQ(sleeper.sleep_until(SteadyTime::max(), false, fds[0]), Sleeper::Woke::by_input);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(Sleeper, ASleepNeverEndsBeforeItsDeadline) {
+  Sleeper sleeper;
+  for (int i = 0; i < 20; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(700 * i);
+    EXPECT_EQ(sleeper.sleep_until(deadline, i % 2 == 0), Sleeper::Woke::at_deadline);
+    EXPECT_GE(std::chrono::steady_clock::now(), deadline);
+  }
+}
+
+}  // namespace
+}  // namespace veldorin::platform

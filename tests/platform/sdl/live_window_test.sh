@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# The real show in a real X server: the window with its size and shape, the picture it shows at
+# any window size, and each way the show can be ended. Skips (status 77) only without Xvfb.
+#
+# Usage: live_window_test.sh VELDORIN DATA_WRITER
+set -u
+veldorin=$(realpath "$1")
+write_data=$(realpath "$2")
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "Xvfb is not installed: skipped"
+  exit 77
+fi
+for tool in xdotool xwd convert; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+show_pid=""
+cleanup() {
+  [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# A server of our own, on whatever display number is free.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+  echo "FAIL: Xvfb did not start"
+  cat "$work/xvfb.log"
+  exit 1
+fi
+export DISPLAY=":$(cat "$work/display")"
+# No sound card here: the dummy device still runs the sound output at the card's pace.
+export SDL_AUDIODRIVER=dummy
+
+mkdir "$work/data"
+"$write_data" "$work/data" || { echo "FAIL: cannot write the data files"; exit 1; }
+
+# Starts the show in the data folder with standard input from the file given.
+start_show() {
+  (cd "$work/data" && exec "$veldorin" <"$1" >"$work/out" 2>"$work/err") &
+  show_pid=$!
+}
+
+# The show's exit status, or 124 when it has not ended within $1 seconds.
+finish_show() {
+  local status=124
+  for _ in $(seq $(($1 * 10))); do
+    if ! kill -0 "$show_pid" 2>/dev/null; then
+      wait "$show_pid"
+      status=$?
+      break
+    fi
+    sleep 0.1
+  done
+  show_pid=""
+  return $status
+}
+
+# The id of the show's visible window, waiting up to 20 s for it.
+find_window() {
+  for _ in $(seq 200); do
+    local id
+    id=$(xdotool search --onlyvisible --name '^Veldorin$' 2>/dev/null | head -n 1)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+window_size() {  # prints "WIDTH HEIGHT"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$WIDTH $HEIGHT"
+}
+
+# Mean red, green and blue (0..255) of a rectangle of the window: x y width height.
+mean_colour() {
+  xwd -id "$1" -silent >"$work/shot.xwd" 2>/dev/null || return 1
+  convert "$work/shot.xwd" -crop "${4}x${5}+${2}+${3}" +repage \
+    -format '%[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)]' info: 2>/dev/null
+}
+
+is_red() { [ "$1" -gt 200 ] && [ "$2" -lt 40 ] && [ "$3" -lt 40 ]; }
+is_black() { [ "$1" -lt 20 ] && [ "$2" -lt 20 ] && [ "$3" -lt 20 ]; }
+
+# True once the window shows the band: rows 50..149 red, the rows above black, and black bars
+# outside the 4:3 picture. Looks again for up to $2 seconds while the show fades in.
+shows_band() {
+  local id=$1 limit=$2 size w h px pw ph
+  for _ in $(seq $((limit * 4))); do
+    size=$(window_size "$id")
+    w=${size% *}
+    h=${size#* }
+    # The picture's place in the window, as wide as the height allows at 4:3 or the other way.
+    if [ $((w * 3)) -ge $((h * 4)) ]; then
+      ph=$h
+      pw=$(((h * 4 + 1) / 3))
+    else
+      pw=$w
+      ph=$(((w * 3 + 2) / 4))
+    fi
+    px=$(((w - pw) / 2))
+    py=$(((h - ph) / 2))
+    local band top bar=""
+    band=$(mean_colour "$id" $((px + pw / 10)) $((py + ph * 70 / 200)) $((pw * 8 / 10)) $((ph * 60 / 200)))
+    top=$(mean_colour "$id" $((px + pw / 10)) $((py + ph * 10 / 200)) $((pw * 8 / 10)) $((ph * 30 / 200)))
+    if [ "$px" -gt 4 ]; then
+      bar=$(mean_colour "$id" 0 $((py + ph * 70 / 200)) $((px - 2)) $((ph * 60 / 200)))
+    fi
+    if [ -n "$band" ] && [ -n "$top" ] && is_red $band && is_black $top &&
+      { [ -z "$bar" ] || is_black $bar; }; then
+      return 0
+    fi
+    sleep 0.25
+  done
+  echo "band: ${band:-none}, top: ${top:-none}, bar: ${bar:-none}"
+  return 1
+}
+
+# 1. Keys from the window (standard input is /dev/null, as from a desktop menu): the window opens
+#    at 3 x 320 x 240 on this 1280 x 1024 screen, shows the screen's content at any size, and
+#    closing it ends the show at once with status 0.
+echo "-- the window, its picture and closing it"
+start_show /dev/null
+if id=$(find_window); then
+  size=$(window_size "$id")
+  [ "$size" = "960 720" ] || fail "the window opened at $size, not 960 720"
+  shows_band "$id" 30 || fail "the window does not show the band after the fade-in"
+  xdotool windowsize "$id" 1000 500
+  for _ in $(seq 50); do
+    [ "$(window_size "$id")" = "1000 500" ] && break
+    sleep 0.1
+  done
+  shows_band "$id" 10 || fail "a wide window does not show the picture at 4:3 between black bars"
+  xdotool windowsize "$id" 500 700
+  shows_band "$id" 10 || fail "a tall window does not show the picture at 4:3 between black bars"
+  xdotool windowclose "$id"
+  finish_show 10
+  status=$?
+  [ $status -eq 0 ] || fail "closing the window ended the show with status $status"
+  [ -s "$work/out" ] && fail "closing the window wrote a report: $(cat "$work/out")"
+else
+  fail "no window titled Veldorin appeared"
+  cat "$work/err"
+  finish_show 1
+fi
+
+# 2. Escape typed in the window ends the show at its next Escape check.
+echo "-- Escape in the window"
+start_show /dev/null
+if id=$(find_window); then
+  xdotool key --window "$id" Escape
+  finish_show 30
+  status=$?
+  [ $status -eq 0 ] || fail "Escape in the window ended the show with status $status"
+  [ -s "$work/out" ] && fail "Escape in the window wrote a report: $(cat "$work/out")"
+else
+  fail "no window appeared for the key test"
+  finish_show 1
+fi
+
+# 3. Escape through a pipe on standard input ends the show with status 0.
+echo "-- Escape through a pipe"
+(cd "$work/data" && printf '\033' | exec "$veldorin" >"$work/out" 2>"$work/err") &
+show_pid=$!
+finish_show 30
+status=$?
+[ $status -eq 0 ] || fail "Escape through a pipe ended the show with status $status"
+[ -s "$work/out" ] && fail "Escape through a pipe wrote a report: $(cat "$work/out")"
+
+# 4. Without a display the show fails at opening the screen, with the report on standard output
+#    and one line on standard error saying why.
+echo "-- no display"
+(cd "$work/data" && DISPLAY= exec "$veldorin" </dev/null >"$work/out" 2>"$work/err") &
+show_pid=$!
+finish_show 30
+status=$?
+[ $status -eq 0 ] || fail "without a display the show ended with status $status"
+grep -q "Illegal function call" "$work/out" || fail "without a display, no report: $(cat "$work/out")"
+lines=$(wc -l <"$work/err")
+[ "$lines" -eq 1 ] || fail "without a display, $lines lines on standard error: $(cat "$work/err")"
+
+if [ $failures -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all live window checks passed"

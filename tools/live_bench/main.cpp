@@ -1,0 +1,170 @@
+// Measures the show's waits on the live host against what they should last: the pauses of
+// delay_seconds, a loop of 0.02 s delays (one per clock tick), 300 retrace waits and a 300-step
+// fade (300 frames). For each: the time taken, how late after its moment it returned, and the
+// processor time the whole process used meanwhile. With --jingle it also plays the light show's
+// 6800 three-step tones through the sound output, each fixed as the one before enters its last
+// step, and reports what the output saw.
+//
+// Run it with no window (no display is needed); SDL_AUDIODRIVER=dummy gives a sound device
+// anywhere.
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/idle.h"
+#include "platform/live_host.h"
+#include "show/palette_set.h"
+#include "show/palettes.h"
+#include "show/show_driver.h"
+#include "show/timing.h"
+
+namespace {
+
+using namespace veldorin;
+using platform::Cycles;
+
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double ms(Cycles c) {
+  return static_cast<double>(c) * 1000.0 / platform::GENERATOR_CLOCK_HZ;
+}
+
+struct Lateness {
+  std::vector<double> ms_values;
+  void add(Cycles late) { ms_values.push_back(ms(late)); }
+  std::string summary() {
+    if (ms_values.empty()) return "-";
+    std::sort(ms_values.begin(), ms_values.end());
+    const auto at = [&](double q) {
+      return ms_values[static_cast<std::size_t>(q * static_cast<double>(ms_values.size() - 1))];
+    };
+    char line[160];
+    std::snprintf(line, sizeof line, "late by median %.3f ms, 99%% %.3f ms, most %.3f ms", at(0.5),
+                  at(0.99), ms_values.back());
+    return line;
+  }
+};
+
+// Runs `body`, printing the time it took against `expected_seconds` and the processor share.
+void measure(const char* what, double expected_seconds, Lateness& late,
+             const std::function<void()>& body) {
+  auto& h = platform::host();
+  const double cpu0 = process_cpu_seconds();
+  const Cycles c0 = h.now();
+  const auto t0 = std::chrono::steady_clock::now();
+  body();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double cpu = process_cpu_seconds() - cpu0;
+  const double base = ms(h.now() - c0) / 1000.0;
+  std::printf("%-34s %8.4f s (time base %8.4f s; should be %8.4f s)  cpu %5.2f%%  %s\n", what, wall,
+              base, expected_seconds, 100.0 * cpu / wall, late.summary().c_str());
+  std::fflush(stdout);
+}
+
+// When a tick-paced wait returns: how long after the tick that ended it.
+Cycles since_tick(Cycles at) {
+  return at % platform::TICK_CYCLES;
+}
+
+// Where the next wait_retrace ends, called at `at`.
+Cycles retrace_end_after(Cycles at) {
+  const Cycles edge = platform::next_retrace_edge_after(at);
+  return platform::retrace_bit_at(at) ? edge : platform::next_retrace_edge_after(edge);
+}
+
+void play_jingle_timeline() {
+  // 6800 tones of 3 steps, alternating two divisors as the melody and the sweep would; each
+  // change is given to the output only when the tone before it is in its last step, as the
+  // foreground wait gives the sequencer the next record.
+  auto& h = platform::host();
+  constexpr int TONES = 6800;
+  constexpr Cycles TONE = 3 * platform::STEP_CYCLES;
+  const Cycles first = (h.now() / platform::STEP_CYCLES + 8) * platform::STEP_CYCLES;
+  Lateness late;
+  measure("jingle timeline, 6800 tones",
+          TONES * static_cast<double>(TONE) / platform::GENERATOR_CLOCK_HZ, late, [&] {
+            for (int i = 0; i < TONES; ++i) {
+              const Cycles at = first + i * TONE;
+              const Cycles fix_at = at - platform::STEP_CYCLES;
+              while (h.now() < fix_at) h.wait(0, fix_at);
+              late.add(h.now() - fix_at);
+              h.audio().generator_change(at, static_cast<std::uint16_t>(i % 2 ? 2280 : 1140));
+            }
+            const Cycles end = first + TONES * TONE;
+            while (h.now() < end) h.wait(0, end);
+            h.audio().generator_change(end, 0);
+          });
+  std::printf("jingle fixing %s\n", late.summary().c_str());
+}
+
+struct EndRequested {};
+
+int bench(platform::Host& h, bool jingle) {
+  reset_program_state();
+  platform::set_host(&h);
+  std::printf("figures of the live host (wall clock; cpu is the whole process)\n");
+
+  for (int round = 0; round < 3; ++round) {
+    Lateness late;
+    measure("delay_seconds(4.0)", 4.0, late, [&] {
+      delay_seconds(4.0f);
+      late.add(since_tick(h.now()));
+    });
+  }
+  {
+    Lateness late;
+    delay_seconds(0.02f);  // to a tick first, so that each call then lasts a whole tick
+    measure("100 x delay_seconds(0.02)", 100 * 65536.0 / 1193180.0, late, [&] {
+      for (int i = 0; i < 100; ++i) {
+        delay_seconds(0.02f);
+        late.add(since_tick(h.now()));
+      }
+    });
+  }
+  {
+    Lateness late;
+    wait_retrace();
+    measure("300 x wait_retrace", 300 * 800.0 * 449 / 25175000.0, late, [&] {
+      for (int i = 0; i < 300; ++i) {
+        const Cycles end = retrace_end_after(h.now());
+        wait_retrace();
+        late.add(h.now() - end);
+      }
+    });
+  }
+  {
+    Lateness late;
+    PaletteSet target;
+    wait_retrace();
+    measure("fade_in over 300 steps", 300 * 800.0 * 449 / 25175000.0, late,
+            [&] { fade_in(target, FADE_STEPS, 0); });
+  }
+  if (jingle) play_jingle_timeline();
+  std::printf("%s", platform::live_host_figures(h).c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool jingle = argc > 1 && std::strcmp(argv[1], "--jingle") == 0;
+  return platform::run_on_live_host(
+      [jingle](platform::Host& h) {
+        try {
+          return bench(h, jingle);
+        } catch (const EndRequested&) {
+          return 0;
+        }
+      },
+      [] { throw EndRequested{}; });
+}
