@@ -3,7 +3,9 @@
 // fade (300 frames). For each: the time taken, how late after its moment it returned, and the
 // processor time the whole process used meanwhile. With --jingle it also plays the light show's
 // 6800 three-step tones through the sound output, each fixed as the one before enters its last
-// step, and reports what the output saw.
+// step, and reports what the output saw. With --show it runs the whole show instead (in the
+// folder of its data files, with a window when there is a display) and reports the same figures
+// and how often the tone ring ran dry while the show was still queuing.
 //
 // Run it with no window (no display is needed); SDL_AUDIODRIVER=dummy gives a sound device
 // anywhere.
@@ -17,12 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "display/screen.h"
+#include "host/errors.h"
 #include "host/idle.h"
 #include "platform/live_host.h"
 #include "show/palette_set.h"
 #include "show/palettes.h"
 #include "show/show_driver.h"
 #include "show/timing.h"
+#include "sound/tone_queue.h"
 
 namespace {
 
@@ -113,6 +118,13 @@ int bench(platform::Host& h, bool jingle) {
   reset_program_state();
   platform::set_host(&h);
   std::printf("figures of the live host (wall clock; cpu is the whole process)\n");
+  // With a display the window is open and presents every frame, as in the show.
+  try {
+    open_screen(GRAPHICS_MODE);
+    std::printf("with the window open\n");
+  } catch (const RunTimeError&) {
+    std::printf("without a window\n");
+  }
 
   for (int round = 0; round < 3; ++round) {
     Lateness late;
@@ -149,6 +161,16 @@ int bench(platform::Host& h, bool jingle) {
     measure("fade_in over 300 steps", 300 * 800.0 * 449 / 25175000.0, late,
             [&] { fade_in(target, FADE_STEPS, 0); });
   }
+  {
+    // A fade whose every step changes every colour, so that every frame is drawn anew.
+    Lateness late;
+    PaletteSet target;
+    for (auto& entry : target) entry = {63, 63, 63};
+    for (int i = 0; i < SCREEN_PIXELS; ++i) frame_buffer().pixels[i] = static_cast<std::uint8_t>(i);
+    wait_retrace();
+    measure("fade_in to white over 300 steps", 300 * 800.0 * 449 / 25175000.0, late,
+            [&] { fade_in(target, FADE_STEPS, 0); });
+  }
   if (jingle) play_jingle_timeline();
   std::printf("%s", platform::live_host_figures(h).c_str());
   return 0;
@@ -156,8 +178,23 @@ int bench(platform::Host& h, bool jingle) {
 
 }  // namespace
 
+int whole_show(platform::Host& h) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const double cpu0 = process_cpu_seconds();
+  const int status = run_program(h);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("the show: %.2f s, status %d, cpu %.2f%%; the tone ring ran dry %lld times\n%s", wall,
+              status, 100.0 * (process_cpu_seconds() - cpu0) / wall,
+              static_cast<long long>(dry_runs()), platform::live_host_figures(h).c_str());
+  return status;
+}
+
 int main(int argc, char** argv) {
-  const bool jingle = argc > 1 && std::strcmp(argv[1], "--jingle") == 0;
+  const std::string option = argc > 1 ? argv[1] : "";
+  if (option == "--show") {
+    return platform::run_on_live_host(whole_show, [] { end_show(); });
+  }
+  const bool jingle = option == "--jingle";
   return platform::run_on_live_host(
       [jingle](platform::Host& h) {
         try {
