@@ -7,46 +7,8 @@ set -u
 veldorin=$(realpath "$1")
 write_data=$(realpath "$2")
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "Xvfb is not installed: skipped"
-  exit 77
-fi
-for tool in xdotool xwd convert; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
-done
-
-work=$(mktemp -d)
-xvfb_pid=""
-show_pid=""
-cleanup() {
-  [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# A server of our own, on whatever display number is free.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-  echo "FAIL: Xvfb did not start"
-  cat "$work/xvfb.log"
-  exit 1
-fi
-export DISPLAY=":$(cat "$work/display")"
-# No sound card here: the dummy device still runs the sound output at the card's pace.
-export SDL_AUDIODRIVER=dummy
+here=$(dirname "$(realpath "$0")")
+. "$here/x_session.sh"
 
 mkdir "$work/data"
 "$write_data" "$work/data" || { echo "FAIL: cannot write the data files"; exit 1; }
@@ -55,40 +17,6 @@ mkdir "$work/data"
 start_show() {
   (cd "$work/data" && exec "$veldorin" <"$1" >"$work/out" 2>"$work/err") &
   show_pid=$!
-}
-
-# The show's exit status, or 124 when it has not ended within $1 seconds.
-finish_show() {
-  local status=124
-  for _ in $(seq $(($1 * 10))); do
-    if ! kill -0 "$show_pid" 2>/dev/null; then
-      wait "$show_pid"
-      status=$?
-      break
-    fi
-    sleep 0.1
-  done
-  show_pid=""
-  return $status
-}
-
-# The id of the show's visible window, waiting up to 20 s for it.
-find_window() {
-  for _ in $(seq 200); do
-    local id
-    id=$(xdotool search --onlyvisible --name '^Veldorin$' 2>/dev/null | head -n 1)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-window_size() {  # prints "WIDTH HEIGHT"
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  echo "$WIDTH $HEIGHT"
 }
 
 # Mean red, green and blue (0..255) of a rectangle of the window: x y width height.
@@ -188,6 +116,14 @@ status=$?
 
 # 4. Without a display the show fails at opening the screen, with the report on standard output
 #    and one line on standard error saying why.
+echo "-- a file on standard input"
+printf 'x' >"$work/keys"
+start_show "$work/keys"
+finish_show 30
+status=$?
+[ $status -eq 0 ] || fail "the end of a file on standard input ended the show with status $status"
+[ -s "$work/out" ] && fail "the end of a file on standard input wrote a report: $(cat "$work/out")"
+
 echo "-- no display"
 (cd "$work/data" && DISPLAY= exec "$veldorin" </dev/null >"$work/out" 2>"$work/err") &
 show_pid=$!
