@@ -1,0 +1,85 @@
+// The live host's side towards the show, without a window: the waits, the clock and keys from a
+// redirected standard input. Each test runs the host as the show would, on its own thread.
+#include "platform/live_host.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+
+namespace veldorin::platform {
+namespace {
+
+// Runs `program` on the live host with no window system and standard input from `input` (a pipe
+// whose bytes are given, closed at the end) when it is not null.
+int run_headless(const std::function<int(Host&)>& program, const char* input = nullptr) {
+  setenv("DISPLAY", "", 1);
+  setenv("WAYLAND_DISPLAY", "", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const int saved_stdin = dup(STDIN_FILENO);
+  if (input != nullptr) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const std::string bytes(input);
+    if (write(fds[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return -1;
+    close(fds[1]);
+    dup2(fds[0], STDIN_FILENO);
+    close(fds[0]);
+  }
+  const int status = run_on_live_host(program, [] {});
+  dup2(saved_stdin, STDIN_FILENO);
+  close(saved_stdin);
+  return status;
+}
+
+TEST(LiveHost, RedirectedInputGivesItsBytesOneByOneThenItsEnd) {
+  const int status = run_headless(
+      [](Host& h) {
+        KeyRead k = h.read_key();
+        EXPECT_EQ(k.status, KeyRead::Status::key);
+        EXPECT_EQ(k.length, 1);
+        EXPECT_EQ(k.codes[0], 27);
+        EXPECT_EQ(h.read_key().codes[0], 'q');
+        EXPECT_EQ(h.read_key().status, KeyRead::Status::end_of_input);
+        return 7;
+      },
+      "\x1bq");
+  EXPECT_EQ(status, 7);
+}
+
+TEST(LiveHost, WaitsEndAtTheMomentTheyWatchAndNotBefore) {
+  run_headless([](Host& h) {
+    for (int i = 0; i < 6; ++i) {
+      const Cycles t = h.now();
+      h.wait(WATCH_RETRACE, NEVER);
+      EXPECT_GE(h.now(), next_retrace_edge_after(t));
+    }
+    // The time of day changes only at the tick, which the clock watch wakes for.
+    const Cycles t = h.now();
+    const TimeOfDay before = h.time_of_day();
+    h.wait(WATCH_CLOCK, NEVER);
+    EXPECT_GE(h.now(), next_tick_after(t));
+    EXPECT_NE(hundredths_of(h.time_of_day()), hundredths_of(before));
+    const Cycles until = h.now() + 3000;
+    h.wait(0, until);
+    EXPECT_GE(h.now(), until);
+    return 0;
+  });
+}
+
+TEST(LiveHost, WithoutAWindowSystemTheDisplayCannotOpen) {
+  run_headless(
+      [](Host& h) {
+        static const std::array<std::uint8_t, 64000> pixels{};
+        static const std::array<std::array<std::uint8_t, 3>, 256> registers{};
+        EXPECT_FALSE(h.open_display({pixels.data(), registers.data()}));
+        EXPECT_FALSE(h.console_is_interactive());  // standard input is a pipe
+        return 0;
+      },
+      "");
+}
+
+}  // namespace
+}  // namespace veldorin::platform
