@@ -90,6 +90,7 @@ class LiveHost final : public Host {
   void viewer_asks_to_end();
   void window_lost();
   void post(std::uint32_t type);
+  bool next_event(SDL_Event& e);
 
   std::function<void()> end_;
   LiveTimeBase time_;
@@ -127,6 +128,11 @@ class LiveHost final : public Host {
 
   std::mutex done_mutex_;
   std::condition_variable done_signal_;
+
+  // The main thread's wait while there is no window.
+  std::mutex poke_mutex_;
+  std::condition_variable poke_;
+  bool poked_ = false;
 
   // Main thread only.
   ScreenWindow window_;
@@ -363,13 +369,31 @@ void LiveHost::post(std::uint32_t type) {
   SDL_Event e{};
   e.type = event_base_ + type;
   SDL_PushEvent(&e);
+  {
+    const std::lock_guard lock(poke_mutex_);
+    poked_ = true;
+  }
+  poke_.notify_one();
+}
+
+bool LiveHost::next_event(SDL_Event& e) {
+  if (window_.is_open()) {
+    return end_asked_ ? SDL_WaitEventTimeout(&e, 100) != 0 : SDL_WaitEvent(&e) != 0;
+  }
+  // Without a window SDL can only wait by polling every millisecond; the show's posts wake this
+  // wait instead, and a look every 100 ms serves what else comes (a signal to end).
+  if (SDL_PollEvent(&e)) return true;
+  std::unique_lock lock(poke_mutex_);
+  poke_.wait_for(lock, std::chrono::milliseconds(100), [&] { return poked_ || show_done_; });
+  poked_ = false;
+  lock.unlock();
+  return SDL_PollEvent(&e) != 0;
 }
 
 void LiveHost::serve_window_system() {
   while (!show_done_) {
     SDL_Event e;
-    const bool got = end_asked_ ? SDL_WaitEventTimeout(&e, 100) != 0 : SDL_WaitEvent(&e) != 0;
-    if (got) {
+    if (next_event(e)) {
       handle(e);
       while (SDL_PollEvent(&e)) handle(e);
     }
