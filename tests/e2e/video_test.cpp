@@ -1,0 +1,218 @@
+// The render tool's video: what ffprobe finds in it, and how a missing or failing ffmpeg is told.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "support/fixtures.h"
+#include "support/render_run.h"
+
+namespace veldorin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path != nullptr ? path : "");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    if (!folder.empty() && ::access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// Standard output of a program run from an argument vector, or nothing when it fails.
+std::optional<std::string> output_of(std::vector<std::string> args) {
+  int out[2];
+  if (::pipe(out) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 2);
+    ::close(out[0]);
+    ::close(out[1]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+// The first video stream's fields as ffprobe reports them, frames counted by decoding.
+std::map<std::string, std::string> probe_video(const fs::path& file) {
+  const auto text = output_of({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                               "-show_entries",
+                               "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames",
+                               "-of", "default=noprint_wrappers=1", "file:" + file.string()});
+  std::map<std::string, std::string> fields;
+  std::stringstream lines(text.value_or(""));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return fields;
+}
+
+double rate_of(const std::string& fraction) {
+  const auto slash = fraction.find('/');
+  if (slash == std::string::npos) return 0;
+  return std::stod(fraction.substr(0, slash)) / std::stod(fraction.substr(slash + 1));
+}
+
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
+// PATH for this test and the runs it starts; the old one comes back afterwards.
+class PathOverride {
+ public:
+  explicit PathOverride(const std::string& path) {
+    if (const char* old = std::getenv("PATH")) old_ = old;
+    ::setenv("PATH", path.c_str(), 1);
+  }
+  ~PathOverride() { ::setenv("PATH", old_.c_str(), 1); }
+  PathOverride(const PathOverride&) = delete;
+  PathOverride& operator=(const PathOverride&) = delete;
+
+ private:
+  std::string old_;
+};
+
+struct VideoName {
+  const char* test_name;
+  const char* file;
+  bool exact_rate;  // the container keeps the frame rate as an exact fraction
+  friend void PrintTo(const VideoName& v, std::ostream* os) { *os << v.test_name; }
+};
+
+class VideoOutput : public ::testing::TestWithParam<VideoName> {};
+
+TEST_P(VideoOutput, TwoSecondsMakeAFourThreeH264AtTheDisplayRate) {
+  if (!on_path("ffmpeg") || !on_path("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  const auto dir = fresh_dir(std::string("video-") + GetParam().test_name);
+  write_minimal_data(dir);
+  const fs::path video = dir / GetParam().file;
+  const RenderRun run =
+      run_render({"--dir", dir.string(), "--until", "2", "--video", video.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto fields = probe_video(video);
+  EXPECT_EQ(fields.count("codec_name") ? fields.at("codec_name") : "", "h264");
+  EXPECT_EQ(fields.count("width") ? fields.at("width") : "", "1280");
+  EXPECT_EQ(fields.count("height") ? fields.at("height") : "", "960");
+  EXPECT_EQ(fields.count("pix_fmt") ? fields.at("pix_fmt") : "", "yuv420p");
+  // Frames 0 to 139 have their vertical blank within the first two seconds.
+  EXPECT_EQ(fields.count("nb_read_frames") ? fields.at("nb_read_frames") : "", "140");
+  const std::string rate = fields.count("r_frame_rate") ? fields.at("r_frame_rate") : "";
+  if (GetParam().exact_rate) {
+    EXPECT_EQ(rate, "125875/1796");  // 25175000 / 359200 in lowest terms
+  } else {
+    EXPECT_NEAR(rate_of(rate), 70.0863, 0.01) << rate;
+  }
+  // Nothing is left beside it.
+  EXPECT_EQ(names_in(dir).size(), 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, VideoOutput,
+    ::testing::Values(VideoName{"mp4", "show.mp4", true},
+                      // Neither an option to ffmpeg nor a protocol, just a file name.
+                      VideoName{"dashcolon", "-clip:pipe.mp4", true},
+                      // Without an extension the container is MP4.
+                      VideoName{"noextension", "night show", true},
+                      VideoName{"matroska", "show.mkv", false}),
+    [](const auto& test) { return std::string(test.param.test_name); });
+
+struct Failure {
+  const char* name;
+  const char* fake_ffmpeg;  // a script standing in for ffmpeg; null: no ffmpeg on PATH at all
+  const char* output;       // relative to the run's folder
+  const char* told;         // what the one-line report says
+  friend void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
+};
+
+class VideoFailure : public ::testing::TestWithParam<Failure> {};
+
+// The show still runs to its end and writes everything else; the report is one line, the status
+// 3, and a file already at the path is left as it was.
+TEST_P(VideoFailure, IsToldInOneLineAfterTheRunAndLosesNothing) {
+  const Failure& f = GetParam();
+  const auto dir = fresh_dir(std::string("video-failure-") + f.name);
+  write_minimal_data(dir);
+  const fs::path tools = dir / "tools";
+  fs::create_directories(tools);
+  if (f.fake_ffmpeg != nullptr) {
+    std::ofstream(tools / "ffmpeg") << "#!/bin/sh\n" << f.fake_ffmpeg << "\n";
+    fs::permissions(tools / "ffmpeg", fs::perms::owner_all);
+  }
+  const fs::path video = dir / f.output;
+  if (fs::exists(video.parent_path())) write_bytes(video, {'k', 'e', 'e', 'p'});
+  const auto before = names_in(dir);
+
+  RenderRun run;
+  {
+    const char* path = std::getenv("PATH");
+    PathOverride only_fake(f.fake_ffmpeg != nullptr ? tools.string() + ":" + (path ? path : "")
+                                                    : tools.string());
+    run = run_render(
+        {"--dir", dir.string(), "--trace", (dir / "t.jsonl").string(), "--video", video.string()});
+  }
+  EXPECT_EQ(run.status, 3);
+  const std::string prefix = "veldorin-render: cannot write the video " + video.string() + ": ";
+  EXPECT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(f.told), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  const auto events = read_trace(dir / "t.jsonl");
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().ev, "exit");
+  if (fs::exists(video.parent_path())) {
+    EXPECT_EQ(read_file(video), "keep");
+  }
+  auto after = names_in(dir);
+  after.erase("t.jsonl");
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, VideoFailure,
+    ::testing::Values(
+        Failure{"missing", nullptr, "show.mp4", "cannot start ffmpeg: not installed"},
+        // It takes a few frames, then fails: the tool meets a closed pipe and carries on.
+        Failure{"dies",
+                "head -c 1000000 >/dev/null\necho '[libx264 @ 0x5e1] out of memory' >&2\n"
+                "echo 'Conversion failed!' >&2\nexit 1",
+                "show.mp4", "ffmpeg exited with status 1: out of memory"},
+        Failure{"killed", "kill -9 $$", "show.mp4", "ffmpeg was ended by signal 9"},
+        Failure{"nofolder", "exit 0", "no/such/folder/show.mp4", "No such file or directory"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace veldorin::testing
