@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/host.h"
 #include "support/fixtures.h"
 #include "support/render_run.h"
 
@@ -150,6 +151,59 @@ INSTANTIATE_TEST_SUITE_P(
                       VideoName{"noextension", "night show", true},
                       VideoName{"matroska", "show.mkv", false}),
     [](const auto& test) { return std::string(test.param.test_name); });
+
+// A frame in the middle of the scroll, decoded from the video, against the raw dump of the same
+// frame: the same moment (the picture moves from frame to frame), every screen pixel a block of 4
+// columns by 4 or 5 rows (nearest neighbour from pixel centres) in the colours the registers give.
+TEST(VideoPicture, EachFrameIsTheComposedScreenScaledSharp) {
+  if (!on_path("ffmpeg") || !on_path("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  const auto dir = fresh_dir("video-picture");
+  write_minimal_data(dir);
+  constexpr std::int64_t FRAME = 700;
+  // Between the blanks of the frame before and this one: the dump takes this frame.
+  const double at = static_cast<double>(platform::blank_start_cycle(FRAME - 1) +
+                                        platform::blank_start_cycle(FRAME)) /
+                    2.0 / static_cast<double>(platform::GENERATOR_CLOCK_HZ);
+  char at_text[32];
+  std::snprintf(at_text, sizeof at_text, "%.9f", at);
+  const fs::path video = dir / "v.mp4", dump = dir / "frame.raw";
+  const RenderRun run =
+      run_render({"--dir", dir.string(), "--until", "10.1", "--video", video.string(), "--dump",
+                  std::string(at_text) + "=" + dump.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const std::string screen = read_file(dump);
+  ASSERT_EQ(screen.size(), 64000u + 768u);
+  std::set<char> indexes(screen.begin(), screen.begin() + 64000);
+  ASSERT_GE(indexes.size(), 10u) << "the frame shows too little to compare";
+  const auto decoded = output_of({"ffmpeg", "-v", "error", "-i", "file:" + video.string(), "-vf",
+                                  "select=eq(n\\," + std::to_string(FRAME) + ")", "-frames:v", "1",
+                                  "-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"});
+  ASSERT_TRUE(decoded.has_value());
+  ASSERT_EQ(decoded->size(), 1280u * 960u * 3u);
+
+  // H.264 at this quality is close to exact, apart from colour shared between neighbouring
+  // pixels at sharp colour edges; a frame off by one, or rows or columns off by one, land well
+  // above the bound.
+  double error = 0;
+  for (int y = 0; y < 960; ++y) {
+    const int row = (2 * y + 1) * 200 / 1920;
+    for (int x = 0; x < 1280; ++x) {
+      const auto index =
+          static_cast<unsigned char>(screen[static_cast<std::size_t>(row * 320 + x / 4)]);
+      int worst = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int want = platform::expand_component(
+            static_cast<std::uint8_t>(screen[64000 + index * 3 + static_cast<unsigned>(c)]));
+        const int got = static_cast<unsigned char>(
+            (*decoded)[static_cast<std::size_t>((y * 1280 + x) * 3 + c)]);
+        worst = std::max(worst, std::abs(want - got));
+      }
+      error += worst;
+    }
+  }
+  EXPECT_LT(error / (1280.0 * 960.0), 3.0);
+}
 
 struct Failure {
   const char* name;
