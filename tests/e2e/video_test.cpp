@@ -205,6 +205,80 @@ TEST(VideoPicture, EachFrameIsTheComposedScreenScaledSharp) {
   EXPECT_LT(error / (1280.0 * 960.0), 3.0);
 }
 
+std::vector<std::int16_t> samples_of(const std::string& bytes, std::size_t from) {
+  std::vector<std::int16_t> samples;
+  for (std::size_t i = from; i + 1 < bytes.size(); i += 2) {
+    const auto low = static_cast<unsigned char>(bytes[i]);
+    const auto high = static_cast<unsigned char>(bytes[i + 1]);
+    samples.push_back(static_cast<std::int16_t>(low | (high << 8)));
+  }
+  return samples;
+}
+
+// Where the loudness (the mean level over 64 samples, a little longer than a tone's period)
+// crosses half its peak: the starts and ends of the notes, sharp enough to line up two renderings.
+std::vector<std::size_t> loudness_edges(const std::vector<std::int16_t>& samples) {
+  constexpr std::size_t WINDOW = 64;
+  std::vector<double> level(samples.size(), 0.0);
+  double sum = 0, peak = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    sum += std::abs(samples[i]);
+    if (i >= WINDOW) sum -= std::abs(samples[i - WINDOW]);
+    level[i] = sum / WINDOW;
+    peak = std::max(peak, level[i]);
+  }
+  std::vector<std::size_t> edges;
+  bool loud = false;
+  for (std::size_t i = 0; i < level.size(); ++i) {
+    if ((level[i] > peak / 2) != loud) {
+      loud = !loud;
+      edges.push_back(i);
+    }
+  }
+  return edges;
+}
+
+// The video carries the same sound as the WAV of the run, moved so that it starts with the
+// first frame: every note starts and ends where it does under the picture.
+TEST(VideoSound, TheShowsSoundRunsInStepWithThePicture) {
+  if (!on_path("ffmpeg") || !on_path("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  const auto dir = fresh_dir("video-sound");
+  write_minimal_data(dir);
+  const fs::path video = dir / "v.mp4", wav = dir / "s.wav";
+  const RenderRun run = run_render(
+      {"--dir", dir.string(), "--until", "2", "--video", video.string(), "--wav", wav.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  const auto probed = output_of({"ffprobe", "-v", "error", "-select_streams", "a:0",
+                                 "-show_entries", "stream=codec_name,sample_rate,channels,duration",
+                                 "-of", "default=noprint_wrappers=1", "file:" + video.string()});
+  ASSERT_TRUE(probed.has_value());
+  EXPECT_NE(probed->find("codec_name=aac"), std::string::npos) << *probed;
+  EXPECT_NE(probed->find("sample_rate=48000"), std::string::npos) << *probed;
+  EXPECT_NE(probed->find("channels=1"), std::string::npos) << *probed;
+
+  const auto decoded = output_of({"ffmpeg", "-v", "error", "-i", "file:" + video.string(), "-map",
+                                  "0:a:0", "-f", "s16le", "-ac", "1", "-ar", "48000", "pipe:1"});
+  ASSERT_TRUE(decoded.has_value());
+  const auto under_picture = samples_of(*decoded, 0);
+  const auto show_sound = samples_of(read_file(wav), 44);
+  // As long as the 140 frames, give or take the last block of the encoding.
+  EXPECT_NEAR(static_cast<double>(under_picture.size()), 140 * 359200.0 * 48000 / 25175000, 1100);
+
+  // The first frame is composed at its blank, a fraction of a frame into the show.
+  const auto offset = static_cast<std::size_t>(
+      (platform::blank_start_cycle(0) * 48000 + platform::GENERATOR_CLOCK_HZ - 1) /
+      platform::GENERATOR_CLOCK_HZ);
+  const auto want = loudness_edges(show_sound);
+  const auto got = loudness_edges(under_picture);
+  ASSERT_GE(want.size(), 2u) << "the run makes too little sound to compare";
+  ASSERT_GE(got.size(), want.size());
+  for (std::size_t n = 0; n < want.size(); ++n) {
+    EXPECT_NEAR(static_cast<double>(got[n]), static_cast<double>(want[n] - offset), 4.0)
+        << "edge " << n;
+  }
+}
+
 struct Failure {
   const char* name;
   const char* fake_ffmpeg;  // a script standing in for ffmpeg; null: no ffmpeg on PATH at all

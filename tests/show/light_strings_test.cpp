@@ -255,7 +255,7 @@ TEST_F(LightStrings, BeamKindsSelectTheirDots) {
   std::vector<std::uint8_t> want(64000, 0);
   for (int x : {105, 111}) {
     want[static_cast<std::size_t>(50 * 320 + x)] = 196;
-    for (const auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+    for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
       want[static_cast<std::size_t>((50 + dy) * 320 + x + dx)] = 197;
     }
   }

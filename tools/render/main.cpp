@@ -12,10 +12,12 @@
 #include <optional>
 
 #include "options.h"
+#include "platform/speaker_synth.h"
 #include "platform/virtual/virtual_host.h"
 #include "png_writer.h"
 #include "show/show_driver.h"
 #include "video_writer.h"
+#include "wav_writer.h"
 
 namespace fs = std::filesystem;
 using namespace veldorin;
@@ -53,6 +55,20 @@ bool write_snapshot(const std::string& path, const platform::DisplaySource& s) {
     }
   }
   return render::write_png(path, 320, 200, rgb);
+}
+
+// The video with the run's sound laid under it, the first sample at the moment the first frame
+// was composed, so that picture and sound stay together.
+bool finish_video(render::VideoWriter& video, const platform::VirtualHost& host) {
+  platform::SpeakerSynth synth(render::WAV_SAMPLE_RATE_HZ);
+  for (const auto& change : host.recording().timeline()) {
+    synth.generator_change(change.at, change.divisor);
+  }
+  synth.skip_to(platform::blank_start_cycle(0));
+  const render::VideoSound sound{
+      synth.sample_rate_hz(),
+      [&synth](std::int16_t* out, std::size_t count) { synth.render(out, count); }};
+  return video.finish(&sound);
 }
 
 }  // namespace
@@ -133,7 +149,11 @@ int main(int argc, char** argv) {
     }
   }
   std::cout.flush();
-  if (video && !video->finish(nullptr)) {
+  if (o.wav_file && !render::write_wav(*o.wav_file, host.recording().timeline(), host.now())) {
+    std::cerr << "veldorin-render: cannot write " << *o.wav_file << "\n";
+    status = 3;
+  }
+  if (video && !finish_video(*video, host)) {
     std::cerr << "veldorin-render: " << video->error() << "\n";
     status = 3;
   }

@@ -34,7 +34,7 @@ const char* usage_text() {
          "                       [--console]\n"
          "  T is show time in seconds; KEY is esc, enter, tab, space, backspace, a printable\n"
          "  character, or up, down, left, right, home, end, pgup, pgdn, ins, del, f1..f12.\n"
-         "  --video writes every frame as an H.264 video in 4:3 (needs ffmpeg).\n"
+         "  --video writes the frames and the sound as an H.264 video in 4:3 (needs ffmpeg).\n"
          "  --console makes the virtual console interactive (the fatal report asks for a key).\n";
 }
 
