@@ -1,5 +1,6 @@
 // The render tool's video: what ffprobe finds in it, and how a missing or failing ffmpeg is told.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/host.h"
 #include "support/fixtures.h"
@@ -341,6 +344,51 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"killed", "kill -9 $$", "show.mp4", "ffmpeg was ended by signal 9"},
         Failure{"nofolder", "exit 0", "no/such/folder/show.mp4", "No such file or directory"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Ended from outside while ffmpeg works, the tool takes ffmpeg and its temporary files with it.
+TEST(VideoInterrupted, LeavesNoHelperAndNoFileBehind) {
+  const auto dir = fresh_dir("video-interrupted");
+  write_minimal_data(dir);
+  const fs::path tools = dir / "tools", started = dir / "started";
+  fs::create_directories(tools);
+  // Stands for an encoder that is slow to take its frames: it says it runs, then waits.
+  std::ofstream(tools / "ffmpeg") << "#!/bin/sh\necho $$ > '" << started.string() << ".part'\nmv '"
+                                  << started.string() << ".part' '" << started.string()
+                                  << "'\nexec sleep 600\n";
+  fs::permissions(tools / "ffmpeg", fs::perms::owner_all);
+  const auto before = names_in(dir);
+
+  const pid_t render = ::fork();
+  if (render == 0) {
+    const std::string path =
+        tools.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+    ::setenv("PATH", path.c_str(), 1);
+    ::signal(SIGTERM, SIG_DFL);
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+    std::vector<std::string> args = {VELDORIN_RENDER_PATH, "--dir", dir.string(), "--video",
+                                     (dir / "v.mp4").string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  // Not a measure of speed: only a bound, so that a tool that never starts ffmpeg fails the test.
+  for (int polls = 0; !fs::exists(started) && polls < 6000; ++polls) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists(started)) << "ffmpeg was never started";
+  const pid_t helper = std::stoi(read_file(started));
+  ::kill(render, SIGTERM);
+  int status = 0;
+  ::waitpid(render, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(::kill(helper, 0), -1);  // ended and reaped
+  auto after = names_in(dir);
+  after.erase("started");
+  EXPECT_EQ(after, before);
+}
 
 }  // namespace
 }  // namespace veldorin::testing

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "interrupt_cleanup.h"
+
 extern char** environ;
 
 namespace veldorin::render {
@@ -136,6 +138,7 @@ bool ChildProcess::start(const std::vector<std::string>& argv, bool feed_input,
     return false;
   }
   input_fd_ = input[1];
+  end_on_interrupt(pid_);
   return true;
 }
 
@@ -172,6 +175,7 @@ bool ChildProcess::finish(std::string& error) {
   pid_t got = 0;
   while ((got = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
   }
+  forget_child(pid_);
   pid_ = -1;
   if (got < 0) {
     error = std::string("lost track of it: ") + std::strerror(errno);

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "interrupt_cleanup.h"
+
 namespace veldorin::render {
 namespace {
 
@@ -50,6 +52,7 @@ std::string temporary_beside(const fs::path& path, const std::string& suffix, in
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
   ::close(fd);
+  remove_on_interrupt(name);
   return name;
 }
 
@@ -155,8 +158,11 @@ bool VideoWriter::fail(const std::string& why) {
 
 void VideoWriter::remove_temporaries() {
   std::error_code ignored;
-  if (!picture_path_.empty()) fs::remove(picture_path_, ignored);
-  if (!output_path_.empty()) fs::remove(output_path_, ignored);
+  for (const std::string& temporary : {picture_path_, output_path_}) {
+    if (temporary.empty()) continue;
+    fs::remove(temporary, ignored);
+    forget_temporary(temporary);
+  }
   picture_path_.clear();
   output_path_.clear();
 }
@@ -247,6 +253,7 @@ bool VideoWriter::mux(const VideoSound* sound) {
   std::error_code ec;
   fs::rename(output_path_, final_path, ec);
   if (ec) return fail(ec.message());
+  forget_temporary(output_path_);
   output_path_.clear();
   return true;
 }
