@@ -50,8 +50,9 @@ inline constexpr Ramp kLantern{141, 2};
 // Indexes of the window ramps.
 inline constexpr int kGlassEdge = 0, kGlass = 1, kGlassBright = 2, kGlassCore = 3,
                      kSnowGlowStrong = 4, kSnowGlowWeak = 5;
-// The snow shades the glow colours stand in for while their window is dark.
-inline constexpr int kGlowStrongSnowLevel = 11, kGlowWeakSnowLevel = 10;
+// The snow shade both glow colours stand in for while their window is dark: the shade of the
+// snow in the houses' shadow, where the windows throw their light.
+inline constexpr int kHouseShadowSnowLevel = 9;
 
 inline constexpr int kLastUsed = 142;
 

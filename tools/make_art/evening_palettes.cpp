@@ -40,8 +40,8 @@ void set_entries(Palette& p, const Ramp& ramp, std::initializer_list<Rgb> colour
 // A window ramp: lit glass from the edge to the hot core, and two shades of snow warmed by
 // it; dark glass reflects the sky and the snow shades stay plain snow.
 void paint_window(Palette& p, const Ramp& ramp, bool lit, int warmth64) {
-  const Rgb strong_snow = p[ink::kSnow[ink::kGlowStrongSnowLevel]];
-  const Rgb weak_snow = p[ink::kSnow[ink::kGlowWeakSnowLevel]];
+  const Rgb strong_snow = p[ink::kSnow[ink::kHouseShadowSnowLevel]];
+  const Rgb weak_snow = strong_snow;
   if (!lit) {
     const Rgb sky_dark = p[ink::kSky[3]];
     set_entries(p, ramp,
@@ -55,8 +55,8 @@ void paint_window(Palette& p, const Ramp& ramp, bool lit, int warmth64) {
                mix({50, 30, 10}, {56, 34, 10}, warmth64),
                mix({60, 44, 18}, {63, 48, 18}, warmth64),
                {63, 58, 38},
-               mix(strong_snow, warm, 26 + warmth64 / 4),
-               mix(weak_snow, warm, 14 + warmth64 / 8)});
+               mix(strong_snow, warm, 12 + warmth64 / 6),
+               mix(weak_snow, warm, 6 + warmth64 / 12)});
 }
 
 struct HourColours {
@@ -99,10 +99,10 @@ Palette build(const HourColours& h) {
               {h.faint_stars ? mix(hidden, h.star_bright, 30) : hidden, hidden});
 
   const Rgb halo_sky = p[ink::kSky[4]];
-  set_entries(
-      p, ink::kMoon,
-      {h.moon_crater, h.moon_shade, h.moon_body, h.moon_bright,
-       mix(halo_sky, h.moon_body, h.moon_halo64), mix(halo_sky, h.moon_body, h.moon_halo64 / 2)});
+  set_entries(p, ink::kMoon,
+              {h.moon_crater, h.moon_shade, h.moon_body, h.moon_bright,
+               mix(halo_sky, h.moon_body, h.moon_halo64 / 2),
+               mix(halo_sky, h.moon_body, h.moon_halo64 / 4)});
 
   paint_window(p, ink::kWindowDusk, true, h.warmth64);
   paint_window(p, ink::kWindowNight, h.night_windows, h.warmth64);
@@ -141,7 +141,7 @@ Palette evening_palette(Hour hour) {
       return build({
           .sky = {{4, 6, 18}, {9, 12, 28}, {24, 21, 36}},
           .snow = {{9, 12, 25}, {27, 31, 46}, {50, 53, 62}},
-          .far_hills = {{10, 12, 26}, {22, 23, 38}},
+          .far_hills = {{8, 10, 24}, {18, 20, 35}, {38, 39, 52}},
           .near_hills = {{5, 8, 17}, {12, 15, 26}},
           .fir = {{2, 6, 7}, {6, 12, 11}, {12, 20, 17}, {20, 28, 24}},
           .wood = {{5, 4, 6}, {14, 9, 9}, {24, 16, 13}},
@@ -171,7 +171,7 @@ Palette evening_palette(Hour hour) {
       return build({
           .sky = {{2, 3, 12}, {6, 8, 21}, {13, 13, 27}},
           .snow = {{6, 8, 20}, {20, 23, 39}, {43, 47, 59}},
-          .far_hills = {{6, 7, 18}, {13, 14, 27}},
+          .far_hills = {{5, 6, 17}, {11, 12, 25}, {26, 28, 42}},
           .near_hills = {{3, 5, 12}, {8, 10, 19}},
           .fir = {{1, 4, 5}, {4, 9, 9}, {9, 16, 14}, {16, 24, 21}},
           .wood = {{4, 3, 5}, {11, 7, 8}, {20, 13, 11}},
@@ -203,7 +203,7 @@ Palette evening_palette(Hour hour) {
   return build({
       .sky = {{1, 1, 8}, {3, 4, 15}, {8, 8, 20}},
       .snow = {{5, 6, 17}, {17, 20, 35}, {39, 43, 57}},
-      .far_hills = {{4, 5, 14}, {9, 10, 22}},
+      .far_hills = {{3, 4, 13}, {8, 9, 20}, {20, 22, 36}},
       .near_hills = {{2, 3, 9}, {6, 8, 16}},
       .fir = {{1, 3, 4}, {3, 8, 8}, {8, 14, 13}, {14, 22, 19}},
       .wood = {{3, 2, 4}, {10, 6, 7}, {18, 12, 10}},

@@ -14,96 +14,157 @@ namespace veldorin::art {
 
 namespace {
 
-// The snow field's top, continuing the village's hill at the left edge.
-int field_top(int x) {
-  const int rise = smooth_noise(x, 71, 51);
-  return 116 + (rise * 6) / 256 - 3 + (x < 20 ? (20 - x) / 10 : 0);
-}
+// The moon stands off to the left of this picture (above the village), so slopes that face
+// left catch its light.
 
-// The frozen lake in the middle of the valley.
-bool in_lake(int x, int y) {
-  const int cx = 178, cy = 121;
-  const int dx = (x - cx) * 16 / 70, dy = (y - cy) * 16 / 6;
-  return dx * dx + dy * dy < 256;
-}
+// The frozen lake in the valley mirrors the forest, the mountains and the sky above them.
+constexpr int kLakeX = 214, kLakeShore = 116, kLakeHalfWidth = 62, kLakeDepth = 9;
 
-void paint_near_forest(Canvas& c, SeededRandom& random) {
-  for (int x = c.left(); x <= c.right(); ++x) {
-    const int top = near_hill_top(x);
-    for (int y = top; y <= c.bottom(); ++y) {
-      const int level16 = std::max(8, 40 - (y - top) * 3);
-      c.set(x, y, ink::kNearHills.pick(level16, x, y));
-    }
-  }
-  // Dark firs along the hill crest, pointed tops against the sky.
-  for (int x = c.left(); x <= c.right(); x += 2 + random.below(3)) {
-    const int base = near_hill_top(x) + 3;
-    const int height = 3 + random.below(6);
-    for (int y = base - height; y <= base; ++y) {
-      const int half = (y - (base - height)) / 3;
-      for (int dx = -half; dx <= half; ++dx) {
-        c.set(x + dx, y, ink::kNearHills[dx > 0 ? 1 : 0]);
-      }
-    }
-  }
-}
-
-void paint_field(Canvas& c) {
-  for (int x = c.left(); x <= c.right(); ++x) {
-    const int top = field_top(x);
-    const int drift = smooth_noise(x, 33, 52) - 128;
-    for (int y = top; y <= c.bottom(); ++y) {
-      const int depth = y - top;
-      int level16 = depth == 0 ? 13 * 16 : 11 * 16 + std::min(depth, 14) * 5 + drift / 8;
-      if (y > c.bottom() - 6) level16 -= (y - (c.bottom() - 6)) * 6;
-      c.set(x, y, ink::kSnow.pick(level16, x, y));
-    }
-  }
+int lake_half_width(int y) {
+  const int t = y - kLakeShore;  // 0 .. depth
+  if (t < 0 || t > kLakeDepth) return -1;
+  // Widest along the far shore, narrowing toward us: a shallow bowl seen from above.
+  return kLakeHalfWidth - t * t * kLakeHalfWidth / (kLakeDepth * kLakeDepth + 20) - t;
 }
 
 void paint_lake(Canvas& c) {
-  for (int y = 113; y <= 130; ++y) {
-    for (int x = 100; x <= 260; ++x) {
-      if (!in_lake(x, y) || y < field_top(x)) continue;
-      // Ice mirrors the bright sky near the horizon, darker toward the shore.
-      int level16 = 4 * 16 - (y - 116) * 5 + ((x * 7 + y * 3) % 11 == 0 ? 16 : 0);
+  const Canvas above = c;
+  for (int y = kLakeShore; y <= kLakeShore + kLakeDepth; ++y) {
+    const int half = lake_half_width(y);
+    const int wobble = (smooth_noise(y * 37, 11, 81) - 128) / 40;
+    for (int x = kLakeX - half + wobble; x <= kLakeX + half + wobble; ++x) {
+      const bool rim = x <= kLakeX - half + wobble + 1 || x >= kLakeX + half + wobble - 1 ||
+                       y == kLakeShore + kLakeDepth;
+      if (rim) {
+        c.set(x, y, ink::kSnow[x < kLakeX ? 12 : 8]);
+        continue;
+      }
+      // What the ice reflects, seen as if the shore were a mirror line, squashed.
+      const int source_y = kLakeShore - 1 - (y - kLakeShore) * 3;
+      const std::uint8_t seen = above.at(x, source_y);
+      int level16;
+      if (seen >= ink::kSky[0] && seen <= ink::kSky[15]) {
+        level16 = 2 * 16 + (seen - ink::kSky[0]) * 3 / 2 * 2;
+      } else if (seen >= ink::kFarHills[0] && seen <= ink::kFarHills[5]) {
+        level16 = 16 + (seen - ink::kFarHills[0]) * 10;
+      } else {
+        level16 = 4;
+      }
+      // Polished streaks along the ice.
+      if ((x + y * 7) % 13 < 2) level16 += 14;
       c.set(x, y, ink::kIce.pick(std::clamp(level16, 0, 5 * 16), x, y));
     }
   }
 }
 
-void paint_cottage(Canvas& c, int x0, int base) {
-  // A small cottage far away with one lit window and its smoke.
-  for (int y = base - 7; y <= base; ++y)
-    for (int x = x0; x <= x0 + 12; ++x) c.set(x, y, ink::kRedWall[x > x0 + 9 ? 2 : 1]);
-  fill_polygon({{x0 - 2, base - 7}, {x0 + 6, base - 13}, {x0 + 15, base - 7}},
-               [&](int x, int y) { c.set(x, y, ink::kSnow[x > x0 + 6 ? 13 : 10]); });
-  c.set(x0 + 3, base - 4, ink::kWindowDusk[3]);
-  c.set(x0 + 4, base - 4, ink::kWindowDusk[2]);
-  c.set(x0 + 3, base - 3, ink::kWindowDusk[2]);
-  c.set(x0 + 4, base - 3, ink::kWindowDusk[1]);
-  c.set(x0 + 8, base - 4, ink::kWindowDusk[2]);
-  c.set(x0 + 8, base - 3, ink::kWindowDusk[1]);
+// Runner tracks of a sleigh, coming from the village on the left and curving to the farm.
+void paint_sleigh_tracks(Canvas& c) {
+  for (int x = 0; x <= 72; ++x) {
+    // A gentle curve from the lower left up to the farm's gate.
+    const int t = 72 - x;
+    const int y = 119 + t * t / 190 + t / 8;
+    const int gauge = 2 + t / 22;
+    for (int runner = 0; runner < 2; ++runner) {
+      const int ry = y + runner * gauge;
+      const std::uint8_t here = c.at(x, ry);
+      if (here < ink::kSnow[0] || here > ink::kSnow[15]) continue;
+      c.set(x, ry, ink::kSnow[8]);
+      c.set(x, ry + 1, ink::kSnow[14]);
+    }
+    // The horse's hooves between the runners.
+    if ((x * 5) % 7 < 2 && gauge > 2) c.set(x, y + gauge / 2 + 1, ink::kSnow[9]);
+  }
 }
 
-void paint_big_fir(Canvas& c, int cx, int top, int bottom, SeededRandom& random) {
-  const int height = bottom - top;
-  for (int y = top; y <= bottom; ++y) {
-    const int row = y - top;
-    const int tier_rows = height / 4 + 1;
-    const int within = row % tier_rows;
-    const int half = row * 2 / 7 + within / 3;
-    for (int x = cx - half; x <= cx + half; ++x) {
-      const int side = (x - cx) * 16 / (half + 1);
-      int level16 = 2 * 16 - side + random.between(-8, 8);  // moon to the left here
-      if (within == tier_rows - 3 && random.below(3) != 0) {
-        c.set(x, y, ink::kSnow[x < cx ? 13 : 10]);
-        continue;
-      }
-      c.set(x, y, ink::kFir.pick(std::clamp(level16, 0, 6 * 16), x, y));
+void paint_farm(Canvas& c) {
+  // A farmhouse with a lit window, and a barn beside it.
+  const int base = 117;
+  for (int y = base - 8; y <= base; ++y)
+    for (int x = 58; x <= 72; ++x) c.set(x, y, ink::kRedWall[x > 69 ? 3 : 2]);
+  fill_polygon({{55, base - 8}, {65, base - 15}, {76, base - 8}}, [&](int x, int y) {
+    c.set(x, y, ink::kSnow.pick(x < 65 ? 13 * 16 : 10 * 16, x, y));
+  });
+  for (int x = 56; x <= 75; ++x) c.set(x, base - 8, ink::kWood[1]);
+  for (int y = base - 5; y <= base - 3; ++y) {
+    c.set(61, y, ink::kWindowDusk[y == base - 5 ? 1 : 2]);
+    c.set(62, y, ink::kWindowDusk[y == base - 4 ? 3 : 2]);
+    c.set(67, y, ink::kWindowDusk[1]);
+    c.set(68, y, ink::kWindowDusk[2]);
+  }
+  for (int y = base - 3; y <= base; ++y)
+    for (int x = 70; x <= 71; ++x) c.set(x, y, ink::kWood[1]);
+  // Chimney and smoke.
+  for (int y = base - 16; y <= base - 12; ++y) c.set(69, y, ink::kBrick[1]);
+  c.set(69, base - 17, ink::kSnow[13]);
+  for (int i = 0; i < 5; ++i) {
+    fill_ellipse(70 + i + i * i / 3, base - 19 - i * 3, 1 + i / 2, 1 + i / 3, [&](int x, int y) {
+      const std::uint8_t here = c.at(x, y);
+      const bool over_sky = here >= ink::kSky[0] && here <= ink::kSky[15];
+      const bool over_hills = here >= ink::kFarHills[0] && here <= ink::kNearHills[5];
+      if ((over_sky || over_hills) && dither_on(12 - i * 2, x, y))
+        c.set(x, y, ink::kSmoke[i < 2 ? 2 : 1]);
+    });
+  }
+  // The barn: dark boards, a snowy roof with a long lit slope.
+  for (int y = base - 10; y <= base; ++y)
+    for (int x = 78; x <= 96; ++x) c.set(x, y, ink::kWood[(x - 78) % 3 == 0 ? 0 : 1]);
+  fill_polygon({{75, base - 10}, {87, base - 19}, {99, base - 10}}, [&](int x, int y) {
+    c.set(x, y, ink::kSnow.pick(x < 87 ? 13 * 16 : 9 * 16 + 8, x, y));
+  });
+  for (int y = base - 6; y <= base; ++y)
+    for (int x = 84; x <= 90; ++x) c.set(x, y, ink::kWood[(x + y) % 4 == 0 ? 2 : 0]);
+}
+
+void paint_fence(Canvas& c, Point from, Point to, int post_gap) {
+  const auto rail = line_pixels(from, to);
+  for (std::size_t i = 0; i < rail.size(); ++i) {
+    const Point& p = rail[i];
+    c.set(p.x, p.y, ink::kWood[1]);
+    c.set(p.x, p.y - 2, ink::kWood[2]);
+    c.set(p.x, p.y - 3, ink::kSnow[13]);
+    if (i % post_gap == 0) {
+      for (int y = p.y - 4; y <= p.y + 1; ++y) c.set(p.x, y, ink::kWood[y == p.y - 4 ? 3 : 1]);
+      c.set(p.x, p.y - 5, ink::kSnow[14]);
     }
   }
-  for (int y = bottom + 1; y <= bottom + 3; ++y) c.set(cx, y, ink::kWood[1]);
+}
+
+void paint_fir(Canvas& c, int cx, int top, int bottom, SeededRandom& random) {
+  const int height = bottom - top;
+  const int tiers = 4 + height / 12;
+  const int tier_rows = height / tiers + 2;
+  for (int tier = tiers - 1; tier >= 0; --tier) {
+    const int t_top = top + tier * (height - tier_rows) / (tiers - 1);
+    const int t_bottom = t_top + tier_rows;
+    for (int y = t_top; y <= t_bottom; ++y) {
+      const int half = (y - top) * 2 / 7 + (y - t_top) / 3;
+      for (int x = cx - half; x <= cx + half; ++x) {
+        const int side = (cx - x) * 16 / (half + 1);  // lit on the left here
+        int level16 = 16 + (y - t_top) * 16 / tier_rows + side + random.between(-8, 8);
+        const int from_bottom = t_bottom - y;
+        if (from_bottom == 0) level16 = 4;
+        if (from_bottom >= 1 && from_bottom <= 2 && random.below(4) != 0 &&
+            std::abs(x - cx) < half) {
+          c.set(x, y, ink::kSnow[8 + (side + 16) / 6 + (from_bottom == 1 ? 1 : 0)]);
+          continue;
+        }
+        if (std::abs(x - cx) == half && random.below(3) == 0) continue;
+        c.set(x, y, ink::kFir.pick(std::clamp(level16, 0, 6 * 16), x, y));
+      }
+    }
+  }
+  for (int y = bottom + 1; y <= bottom + 3; ++y) {
+    c.set(cx, y, ink::kWood[1]);
+    c.set(cx + 1, y, ink::kWood[0]);
+  }
+}
+
+void paint_shadow(Canvas& c, int cx, int cy, int rx, int ry) {
+  fill_ellipse(cx, cy, rx, ry, [&](int x, int y) {
+    const std::uint8_t here = c.at(x, y);
+    if (here < ink::kSnow[0] || here > ink::kSnow[15]) return;
+    c.set(x, y, ink::kSnow[std::max(here - ink::kSnow[0] - 4, 5)]);
+  });
 }
 
 }  // namespace
@@ -112,14 +173,23 @@ Canvas draw_landscape() {
   Canvas c(0, kFirstPictureTop, kFirstPictureWidth, kFirstPictureRows, ink::kSky[0]);
   SeededRandom random(0xBEEFu);
   paint_sky(c, kLandscapeOffset, -100, 0, 0);
-  paint_far_hills(c, kLandscapeOffset);
-  paint_near_forest(c, random);
-  paint_field(c);
+  paint_mountains(c, kLandscapeOffset);
+  paint_forest(c, kLandscapeOffset);
+  paint_field(c, kLandscapeOffset);
+  paint_farm(c);
   paint_lake(c);
-  paint_cottage(c, 60, 113);
-  paint_big_fir(c, 290, 92, 124, random);
-  paint_big_fir(c, 306, 100, 128, random);
-  paint_big_fir(c, 20, 104, 126, random);
+  paint_sleigh_tracks(c);
+  paint_fence(c, {20, 126}, {120, 120}, 6);
+  paint_fence(c, {120, 120}, {160, 118}, 6);
+  paint_shadow(c, 283, 134, 14, 2);
+  paint_fir(c, 292, 88, 131, random);
+  paint_fir(c, 311, 97, 135, random);
+  paint_fir(c, 272, 104, 130, random);
+  paint_shadow(c, 140, 131, 12, 2);
+  paint_fir(c, 136, 106, 128, random);
+  paint_fir(c, 149, 112, 130, random);
+  paint_fir(c, 126, 114, 129, random);
+  paint_fir(c, 14, 108, 128, random);
   return c;
 }
 

@@ -85,15 +85,143 @@ int near_hill_top(int panorama_x) {
   return 108 + (broad * 10 + fine * 4) / 256 - 6;
 }
 
-void paint_far_hills(Canvas& canvas, int offset) {
-  for (int x = canvas.left(); x <= canvas.right(); ++x) {
-    const int top = far_hill_top(x + offset);
-    for (int y = top; y <= canvas.bottom(); ++y) {
-      // The crest catches the last light; the slopes below fade into haze.
+namespace {
+struct Peak {
+  int x, height, half_width;
+};
+constexpr Peak kPeaks[] = {{-28, 12, 40}, {46, 9, 34},   {104, 19, 42}, {150, 11, 30},
+                           {212, 23, 44}, {262, 14, 34}, {304, 9, 26}};
+
+// The mountains' crest: the far hills with peaks rising out of them.
+int mountain_top(int x) {
+  int top = far_hill_top(x);
+  for (const Peak& p : kPeaks) {
+    const int d = std::abs(x - p.x);
+    if (d >= p.half_width) continue;
+    // Slightly concave flanks, sharper near the summit.
+    const int t = (p.half_width - d) * 256 / p.half_width;
+    const int rise = p.height * (t * t / 256 + t) / 512;
+    top = std::min(top, far_hill_top(x) - rise - 2);
+  }
+  return top;
+}
+
+// Which side of its nearest summit a column lies on: negative left (lit), positive right.
+int summit_side(int x) {
+  int best = 1000, side = 0;
+  for (const Peak& p : kPeaks) {
+    const int d = std::abs(x - p.x);
+    if (d < best && d < p.half_width) {
+      best = d;
+      side = x - p.x;
+    }
+  }
+  return side;
+}
+
+}  // namespace
+
+void paint_mountains(Canvas& c, int offset) {
+  for (int x = c.left(); x <= c.right(); ++x) {
+    const int px = x + offset;
+    const int top = mountain_top(px);
+    const int side = summit_side(px);
+    const int base = far_hill_top(px);
+    const int fine = smooth_noise(px, 5, 71) - 128;
+    for (int y = top; y <= c.bottom(); ++y) {
       const int depth = y - top;
-      int level = depth == 0 ? 5 * 16 : std::max(16, 64 - depth * 6);
-      level += (smooth_noise(x + offset, 9, 31) - 128) / 16;
-      canvas.set(x, y, ink::kFarHills.pick(level, x, y));
+      // Snow high up, fading into the haze over the valley.
+      const int haze = std::clamp((y - (base - 4)) * 6, 0, 40);
+      int level16;
+      if (side < 0) {
+        level16 = 5 * 16 - depth * 2 + fine / 8;  // the moonlit flank
+        // Gullies running down the snow.
+        if (((px % 9 + 9) * 3 + depth) % 9 == 0 && depth > 1) level16 -= 28;
+      } else if (side > 0) {
+        level16 = 2 * 16 - depth + fine / 12;  // the flank in shadow
+        if (((px % 13 + 13) * 2 + depth) % 13 == 0 && depth > 2) level16 += 16;
+      } else {
+        c.set(x, y, ink::kFarHills.pick(far_hill_shade16(px, y - base), x, y));
+        continue;
+      }
+      if (depth == 0) level16 = side < 0 ? 5 * 16 : 3 * 16;
+      level16 = level16 - haze / 2 + (side > 0 ? haze / 2 : 0);
+      c.set(x, y, ink::kFarHills.pick(std::clamp(level16, 0, 5 * 16), x, y));
+    }
+  }
+}
+
+int far_hill_shade16(int panorama_x, int depth) {
+  // The crest catches the last light; the slopes below fade into haze.
+  const int level = depth == 0 ? 4 * 16 : std::max(16, 48 - depth * 4);
+  return level + (smooth_noise(panorama_x, 9, 31) - 128) / 16;
+}
+
+int forest_top(int panorama_x) {
+  return near_hill_top(panorama_x) + 2;
+}
+
+void paint_forest(Canvas& c, int offset) {
+  for (int x = c.left(); x <= c.right(); ++x) {
+    const int top = forest_top(x + offset);
+    for (int y = top; y <= c.bottom(); ++y) {
+      const int level16 = std::max(0, 20 - (y - top) * 2) + ((x + y) % 3 == 0 ? 6 : 0);
+      c.set(x, y, ink::kNearHills.pick(level16, x, y));
+    }
+  }
+  // Two rows of firs crowd the hills: the back row smaller and hazier, the front row dark
+  // with snow on its left, moonlit side. Each panorama column decides its own tree, so the
+  // forest runs on unbroken from one picture into the other.
+  for (int row = 0; row < 2; ++row) {
+    for (int x = c.left() - 8; x <= c.right() + 8; ++x) {
+      const int px = x + offset;
+      const std::uint32_t h = hash(px, 90 + row);
+      if (h % (row == 0 ? 3u : 4u) != 0) continue;
+      const int base = forest_top(px) + 3 + row * 3;
+      const int height = (row == 0 ? 4 : 6) + static_cast<int>((h >> 8) % (row == 0 ? 5u : 8u));
+      for (int y = base - height; y <= base; ++y) {
+        const int from_top = y - (base - height);
+        const int half = from_top * 2 / 5 + (from_top % 3 == 2 ? 1 : 0);
+        for (int dx = -half; dx <= half; ++dx) {
+          int level = row == 0 ? 2 : (dx < 0 ? 1 : 0);
+          if (row == 1 && dx == -half && half > 0 && from_top % 3 == 2)
+            level = 5;
+          else if (row == 1 && dx < 0 && from_top % 3 == 1 && ((h >> (y & 15)) & 3) == 0)
+            level = 3;
+          c.set(x + dx, y, ink::kNearHills[level]);
+        }
+      }
+    }
+  }
+}
+
+int field_top(int panorama_x) {
+  const int rise = smooth_noise(panorama_x, 61, 51);
+  return 114 + (rise * 5) / 256 - 2;
+}
+
+namespace {
+// The height of the rolling snow; its slopes catch the light.
+int swell(int panorama_x, int y) {
+  return smooth_noise(panorama_x, 57, 53) * 3 + smooth_noise(panorama_x + y * 2, 23, 54) +
+         (y - 112) * 8;
+}
+}  // namespace
+
+int field_level16(int panorama_x, int y, int top) {
+  const int depth = y - top;
+  // Slopes facing the moon are lit, the others in shade.
+  const int slope = swell(panorama_x - 2, y) - swell(panorama_x + 2, y);
+  int level16 = 11 * 16 + 8 + std::clamp(slope / 6, -40, 40) + std::min(depth, 10) * 2;
+  if (depth == 0) level16 = 13 * 16;
+  if (y > kBandBottom - 6) level16 -= (y - (kBandBottom - 6)) * 7;
+  return std::clamp(level16, 0, 15 * 16);
+}
+
+void paint_field(Canvas& c, int offset) {
+  for (int x = c.left(); x <= c.right(); ++x) {
+    for (int y = field_top(x + offset); y <= c.bottom(); ++y) {
+      c.set(x, y, ink::kSnow.pick(field_level16(x + offset, y, field_top(x + offset)), x, y));
     }
   }
 }

@@ -27,7 +27,20 @@ void paint_sky(Canvas& canvas, int offset, int avoid_x, int avoid_y, int avoid_r
 int far_hill_top(int panorama_x);
 int near_hill_top(int panorama_x);
 
-// Paints the far hills (pale with distance, dithered from their crest down) on the canvas.
-void paint_far_hills(Canvas& canvas, int offset);
+// The far hills' shade at a depth below their crest, in sixteenths of a step.
+int far_hill_shade16(int panorama_x, int depth);
+// Paints the mountains along the horizon, snow on the flanks that face the moon (which stands
+// above the village), rising out of the far hills.
+void paint_mountains(Canvas& canvas, int offset);
+
+// The wooded hills of the middle distance, crowded with firs.
+int forest_top(int panorama_x);
+void paint_forest(Canvas& canvas, int offset);
+
+// The open snow field in front of the forest: its top row, and its shade at a row when its
+// top lies at row top.
+int field_top(int panorama_x);
+int field_level16(int panorama_x, int y, int top);
+void paint_field(Canvas& canvas, int offset);
 
 }  // namespace veldorin::art

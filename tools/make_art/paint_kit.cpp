@@ -51,40 +51,43 @@ void paint_wall(Canvas& c, const Ramp& ramp, int x0, int x1, const Profile& roof
 }
 
 void paint_window(Canvas& c, const Box& g, const Ramp& w, bool cross, bool arched) {
-  const int cx2 = g.x0 + g.x1, cy2 = g.y0 + g.y1;  // doubled centre
-  const int half_w = g.x1 - g.x0 + 1, half_h = g.y1 - g.y0 + 1;
   // Frame.
   for (int y = g.y0 - 1; y <= g.y1 + 1; ++y) {
     for (int x = g.x0 - 1; x <= g.x1 + 1; ++x) {
-      if (arched && y < g.y0 + 1 && (x == g.x0 - 1 || x == g.x1 + 1) && y == g.y0 - 1) continue;
+      if (arched && y == g.y0 - 1 && (x == g.x0 - 1 || x == g.x1 + 1)) continue;
       c.set(x, y, ink::kWood[y == g.y1 + 1 ? 2 : 1]);
     }
   }
+  const int width = g.x1 - g.x0 + 1, height = g.y1 - g.y0 + 1;
+  const int mx = (g.x0 + g.x1) / 2, my = (g.y0 + g.y1) / 2;
+  const bool curtains = width >= 7;
   for (int y = g.y0; y <= g.y1; ++y) {
     for (int x = g.x0; x <= g.x1; ++x) {
       if (arched && y == g.y0 && (x == g.x0 || x == g.x1)) {
         c.set(x, y, ink::kWood[1]);
         continue;
       }
-      // Brightest a little below the middle, where the lamp inside would hang.
-      const int dx = std::abs(2 * x - cx2) * 16 / half_w;
-      const int dy = std::abs(2 * y - cy2 - 1) * 16 / half_h;
-      const int d = std::max(dx, dy) + (dx + dy) / 3;
-      int level16 = 3 * 16 - d * 3 / 2;
-      if (y == g.y0) level16 = std::min(level16, 16);
-      c.set(x, y, w.pick(std::clamp(level16, 0, 3 * 16), x, y));
+      // The room's lamp glows in the middle, a little low; curtains hang at the sides.
+      const int dx = std::abs(2 * x - (g.x0 + g.x1));
+      const int dy = std::abs(2 * y - (g.y0 + g.y1) - 2);
+      int level = ink::kGlass;
+      if (dx * height + dy * width < width * height * 2 / 3) level = ink::kGlassBright;
+      if (dx <= 1 && dy <= 1 && width >= 5 && height >= 6) level = ink::kGlassCore;
+      const bool at_side = x == g.x0 || x == g.x1 || (cross && (x == mx - 1 || x == mx + 1));
+      if (curtains && at_side && y < g.y1 - height / 4) level = ink::kGlassEdge;
+      if (y == g.y0 && height >= 5) level = ink::kGlassEdge;
+      c.set(x, y, w[level]);
     }
   }
   if (cross) {
-    const int mx = (g.x0 + g.x1) / 2, my = (g.y0 + g.y1) / 2;
     for (int y = g.y0; y <= g.y1; ++y) c.set(mx, y, ink::kWood[1]);
     for (int x = g.x0; x <= g.x1; ++x) c.set(x, my, ink::kWood[1]);
   }
   // Snow on the sill.
   for (int x = g.x0 - 2; x <= g.x1 + 2; ++x) {
-    c.set(x, g.y1 + 2, ink::kSnow[x <= g.x0 - 2 || x >= g.x1 + 2 ? 10 : 13]);
+    c.set(x, g.y1 + 2, ink::kSnow[x <= g.x0 - 2 || x >= g.x1 + 2 ? 9 : 12]);
   }
-  for (int x = g.x0 - 1; x <= g.x1 + 1; ++x) c.set(x, g.y1 + 1, ink::kSnow[14]);
+  for (int x = g.x0 - 1; x <= g.x1 + 1; ++x) c.set(x, g.y1 + 1, ink::kSnow[x > mx ? 14 : 13]);
 }
 
 void paint_door(Canvas& c, const Box& d, const Ramp& fanlight, bool wreath) {
@@ -124,22 +127,23 @@ void paint_door(Canvas& c, const Box& d, const Ramp& fanlight, bool wreath) {
 }
 
 void paint_light_pool(Canvas& c, int cx, int top, int half_width, int depth, const Ramp& w) {
-  const std::uint8_t strong_from = ink::kSnow[ink::kGlowStrongSnowLevel];
-  const std::uint8_t weak_from = ink::kSnow[ink::kGlowWeakSnowLevel];
+  const std::uint8_t shadow = ink::kSnow[ink::kHouseShadowSnowLevel];
   for (int y = top; y < top + depth; ++y) {
-    for (int x = cx - half_width; x <= cx + half_width; ++x) {
-      // Elliptical falloff, 16 at the window's foot to 0 at the rim.
-      const int dx = (x - cx) * 16 / (half_width + 1);
-      const int dy = (y - top) * 16 / depth;
-      const int d2 = dx * dx + dy * dy;
-      if (d2 >= 256) continue;
-      const int amount = 16 - d2 / 16;
-      if (!dither_on(amount + 2, x, y)) continue;
-      // Only the two snow shades the glow colours stand in for change, so a dark window's
-      // pool is invisible.
-      const std::uint8_t here = c.at(x, y);
-      if (here == strong_from) c.set(x, y, w[ink::kSnowGlowStrong]);
-      if (here == weak_from) c.set(x, y, w[ink::kSnowGlowWeak]);
+    // The patch of light widens as it falls away from the wall and fades toward us.
+    const int row = y - top;
+    const int half = half_width - 2 + row * 3 / depth;
+    for (int x = cx - half - 3; x <= cx + half + 3; ++x) {
+      const int dx = std::abs(x - cx);
+      int amount = 28 - row * 24 / depth;  // 0..32: nothing, weak glow, strong glow
+      if (dx > half) amount -= (dx - half) * 7;
+      if (amount <= 0 || c.at(x, y) != shadow) continue;
+      // Only the shadowed snow changes, and both glow colours equal it while the window is
+      // dark, so a dark window's pool is invisible.
+      if (amount >= 16) {
+        c.set(x, y, w[dither_on(amount - 16, x, y) ? ink::kSnowGlowStrong : ink::kSnowGlowWeak]);
+      } else if (dither_on(amount, x, y)) {
+        c.set(x, y, w[ink::kSnowGlowWeak]);
+      }
     }
   }
 }

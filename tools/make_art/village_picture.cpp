@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "colour_map.h"
@@ -52,20 +53,19 @@ int ground_at(int x) {
 
 void paint_moon(Canvas& c) {
   const std::uint8_t sky_first = ink::kSky[0], sky_last = ink::kSky[15];
-  for (int y = kMoonY - 16; y <= kMoonY + 16; ++y) {
-    for (int x = kMoonX - 16; x <= kMoonX + 16; ++x) {
+  for (int y = kMoonY - 18; y <= kMoonY + 18; ++y) {
+    for (int x = kMoonX - 18; x <= kMoonX + 18; ++x) {
       const int d2 = (x - kMoonX) * (x - kMoonX) + (y - kMoonY) * (y - kMoonY);
       const std::uint8_t here = c.at(x, y);
       if (here < sky_first || here > sky_last) continue;
-      // Halo: denser close in, dithered out into the sky.
-      if (d2 < 11 * 11) {
-        if (dither_on(16 - (d2 - 49) / 6, x, y))
-          c.set(x, y, ink::kMoon[4]);
-        else if (dither_on(12, x, y))
-          c.set(x, y, ink::kMoon[5]);
-      } else if (d2 < 16 * 16 && dither_on(10 - (d2 - 121) / 14, x, y)) {
+      // The halo thins out into the sky: solid close in, then ever fewer pixels.
+      const int d = d2 < 64 ? 8 : (d2 < 400 ? 8 + (d2 - 64) * 10 / 336 : 18);
+      if (d < 10)
+        c.set(x, y, ink::kMoon[4]);
+      else if (d < 12 && dither_on(16 - (d - 10) * 4, x, y))
+        c.set(x, y, ink::kMoon[4]);
+      else if (d < 18 && dither_on(12 - (d - 10) * 3 / 2, x, y))
         c.set(x, y, ink::kMoon[5]);
-      }
     }
   }
   fill_ellipse(kMoonX, kMoonY, kMoonRadius, kMoonRadius, [&](int x, int y) {
@@ -82,23 +82,28 @@ void paint_moon(Canvas& c) {
   for (const Point& p : seas) c.set(kMoonX + p.x, kMoonY + p.y, ink::kMoon[0]);
 }
 
+// True where a house stands on the snow line.
+bool under_house(int x) {
+  return x >= 47 && x <= 250;
+}
+
 void paint_ground(Canvas& c) {
   for (int x = c.left(); x <= c.right(); ++x) {
     const int top = ground_at(x);
-    const int drift = smooth_noise(x + kVillageOffset, 29, 41) - 128;
+    const int ripple = smooth_noise(x + kVillageOffset, 19, 41) - 128;
     for (int y = top; y <= c.bottom(); ++y) {
       const int depth = y - top;
-      int level16;
+      int level16 = field_level16(x + kVillageOffset, y, top);
+      // The houses' shade: the moon stands behind them, so it falls toward us and to the left.
+      const int reach = 10 + ripple / 64;
+      if (depth < reach + 3 && under_house(x + depth * 2 / 3)) {
+        const int edge = depth - reach;  // negative inside, 0..2 the soft edge
+        if (edge < 0 || dither_on(12 - edge * 5, x, y)) level16 = ink::kHouseShadowSnowLevel * 16;
+      }
       if (depth == 0)
-        level16 = 13 * 16;
-      else if (depth < 3)
-        level16 = 12 * 16;
-      else if (depth < 12)
-        level16 = 10 * 16 + 8;  // the houses' shade, where windows pool
-      else
-        level16 = 10 * 16 + 8 + std::min(depth - 12, 8) * 4 + drift / 10;
-      // The foreground edge settles into shadow.
-      if (y > c.bottom() - 5) level16 -= (y - (c.bottom() - 5)) * 6;
+        level16 = under_house(x) ? 11 * 16 : 14 * 16;
+      else if (depth == 1 && under_house(x))
+        level16 = 10 * 16;
       c.set(x, y, ink::kSnow.pick(level16, x, y));
     }
   }
@@ -199,8 +204,10 @@ void paint_back_roofs(Canvas& c, SeededRandom& random) {
   }
   // Its left end: a little gable peeking above the front gable.
   for (const Point& p : line_pixels({68, 74}, {64, 84})) {
-    c.set(p.x, p.y, ink::kWood[2]);
-    c.set(p.x - 1, p.y, ink::kSnow[12]);
+    c.set(p.x, p.y, ink::kWood[1]);
+    c.set(p.x + 1, p.y, ink::kWood[3]);
+    c.set(p.x - 1, p.y, ink::kSnow[13]);
+    c.set(p.x - 2, p.y, ink::kSnow[11]);
   }
   for (const Point& p : line_pixels({68, 74}, {75, 80})) c.set(p.x, p.y + 1, ink::kSnow[9]);
   // The roof's eave between the left gable and the hip.
@@ -211,7 +218,7 @@ void paint_back_roofs(Canvas& c, SeededRandom& random) {
   }
 }
 
-void paint_chimney(Canvas& c, SeededRandom& random) {
+void paint_chimney(Canvas& c) {
   for (int y = 71; y <= 80; ++y) {
     for (int x = 117; x <= 129; ++x) {
       const bool mortar = (y - 71) % 3 == 2 || ((x - 117 + ((y - 71) / 3) * 3) % 6 == 5);
@@ -227,16 +234,20 @@ void paint_chimney(Canvas& c, SeededRandom& random) {
     c.set(x, 69, ink::kSnow[x > 124 ? 15 : 13]);
     if (x > 117 && x < 129) c.set(x, 68, ink::kSnow[x > 123 ? 14 : 12]);
   }
-  // Smoke curling up and drifting left, thinning out.
-  for (int i = 0; i < 60; ++i) {
-    const int h = random.below(18);
-    const int drift = h * h / 28;
-    const int x = 122 - drift + random.between(-2 - h / 5, 2 + h / 5);
-    const int y = 67 - h;
-    if (y < kBandTop) continue;
-    const std::uint8_t here = c.at(x, y);
-    if (here < ink::kSky[0] || here > ink::kSky[15]) continue;
-    c.set(x, y, ink::kSmoke[h < 6 ? 2 : (h < 12 ? 1 : 0)]);
+  // Smoke: puffs that grow, thin out and drift to the left as they rise.
+  for (int i = 0; i < 6; ++i) {
+    const int px = 123 - i * i / 3 - i / 2;
+    const int py = 65 - i * 3;
+    const int r = 2 + i / 2;
+    const int density = 13 - i * 2;
+    fill_ellipse(px, py, r + 1, r, [&](int x, int y) {
+      if (y < kBandTop) return;
+      const std::uint8_t here = c.at(x, y);
+      if (here < ink::kSky[0] || here > ink::kSky[15]) return;
+      if (!dither_on(density, x, y)) return;
+      const int shade = i < 2 ? 2 : (i < 4 ? 1 : 0);
+      c.set(x, y, ink::kSmoke[x > px ? std::min(shade + 1, 2) : shade]);
+    });
   }
 }
 
@@ -343,27 +354,36 @@ void paint_fir_tree(Canvas& c, SeededRandom& random) {
   struct Tier {
     int top, bottom, half_top, half_bottom;
   };
-  const Tier tiers[] = {{70, 80, 0, 5},   {76, 89, 3, 9},     {84, 98, 6, 13},
-                        {93, 107, 9, 16}, {102, 114, 12, 18}, {108, 119, 14, 20}};
+  // Six tiers of boughs, each overlapping the one below; the lowest spans columns 10..50.
+  const Tier tiers[] = {{70, 80, 0, 5},   {75, 88, 2, 9},    {82, 97, 4, 13},
+                        {90, 106, 7, 16}, {98, 113, 10, 18}, {105, 119, 12, 20}};
   const int cx = 30;
-  for (const Tier& t : tiers) {
-    for (int y = t.top; y <= t.bottom; ++y) {
-      const int half = t.half_top + (t.half_bottom - t.half_top) * (y - t.top) / (t.bottom - t.top);
-      const int right_extra = (y - 70) / 24;  // the tree leans its widest boughs to the right
-      for (int x = cx - half; x <= cx + half + right_extra; ++x) {
-        const int side = (x - cx) * 16 / (half + 1);  // -16 .. 16
-        int level16 = 2 * 16 + side + random.between(-10, 10);
-        if (y >= t.bottom - 1) level16 -= 10;
-        // Snow resting on the upper side of each tier's boughs.
-        const int from_bottom = t.bottom - y;
-        const bool edge = std::abs(x - cx) >= half - 1;
-        if (from_bottom >= 2 && from_bottom <= 3 && random.below(4) != 0) {
-          const int s = 9 + (side + 16) / 8 + (from_bottom == 2 ? 1 : 0);
+  // From the lowest tier up: each tier's drooping tips hang over the one below.
+  for (auto it = std::rbegin(tiers); it != std::rend(tiers); ++it) {
+    const Tier& t = *it;
+    for (int x = cx - t.half_bottom - 1; x <= cx + t.half_bottom + 1; ++x) {
+      // Bough tips droop every five columns.
+      const int phase = ((x - cx) % 5 + 5) % 5;
+      const int tip = phase == 2 ? 1 : (phase == 0 ? -1 : 0);
+      const int bottom = t.bottom + tip;
+      for (int y = t.top; y <= bottom; ++y) {
+        const int row = std::min(y, t.bottom) - t.top;
+        const int half = t.half_top + (t.half_bottom - t.half_top) * row / (t.bottom - t.top);
+        if (x < cx - half || x > cx + half) continue;
+        const int side = (x - cx) * 16 / (half + 1);  // -16 .. 16, the moon's side positive
+        // Shaded under the tier above, lighter toward the bough tips and the moon.
+        int level16 = 16 + row * 20 / (t.bottom - t.top) + side + random.between(-8, 8);
+        const int from_bottom = bottom - y;
+        if (from_bottom == 0) level16 = 6 + side / 4;  // the dark underside
+        const bool snowy =
+            from_bottom >= 1 && from_bottom <= 2 && random.below(5) != 0 && std::abs(x - cx) < half;
+        if (snowy) {
+          const int s = 8 + (side + 16) / 6 + (from_bottom == 1 ? 1 : 0);
           c.set(x, y, ink::kSnow[s]);
           continue;
         }
-        if (edge && random.below(3) == 0) continue;  // ragged needles
-        c.set(x, y, ink::kFir.pick(std::clamp(level16, 0, 7 * 16), x, y));
+        if (std::abs(x - cx) == half && random.below(3) == 0) continue;  // ragged needles
+        c.set(x, y, ink::kFir.pick(std::clamp(level16, 0, 6 * 16), x, y));
       }
     }
   }
@@ -376,40 +396,50 @@ void paint_fir_tree(Canvas& c, SeededRandom& random) {
       c.set(29 + col, 64 + r, ink::kLantern[core ? 0 : 1]);
     }
   }
-  for (int y = 118; y <= 125; ++y) {
-    for (int x = 28; x <= 32; ++x) c.set(x, y, ink::kWood[x >= 31 ? 2 : 1]);
+  for (int y = 119; y <= 126; ++y) {
+    for (int x = 28; x <= 32; ++x) c.set(x, y, ink::kWood[x >= 31 ? 2 : (x == 28 ? 0 : 1)]);
   }
+}
+
+void paint_shadow(Canvas& c, int cx, int cy, int rx, int ry) {
+  fill_ellipse(cx, cy, rx, ry, [&](int x, int y) {
+    const std::uint8_t here = c.at(x, y);
+    if (here < ink::kSnow[0] || here > ink::kSnow[15]) return;
+    const int level = here - ink::kSnow[0];
+    c.set(x, y, ink::kSnow[std::max(level - 4, 5)]);
+  });
 }
 
 void paint_snowman(Canvas& c) {
   const int cx = 141;
+  paint_shadow(c, cx - 6, 143, 10, 2);
   auto ball = [&](int cy, int r) {
     fill_ellipse(cx, cy, r, r, [&](int x, int y) {
       const int dx = x - cx, dy = y - cy;
-      // Lit from the upper right, shaded toward the lower left.
-      int level16 = 11 * 16 + (dx - dy) * 16 / r * 2 / 3;
-      if (dx * dx + dy * dy > (r - 1) * (r - 1) && dx < 0) level16 -= 16;
-      c.set(x, y, ink::kSnow.pick(std::clamp(level16, 6 * 16, 15 * 16), x, y));
+      // Lit from the upper right, shaded toward the lower left, rimmed where it turns away.
+      int level16 = 11 * 16 + (dx - dy) * 16 * 3 / (r * 2);
+      if (dx * dx + dy * dy > (r - 1) * (r - 1) + 1) level16 = dx - dy > 0 ? 14 * 16 : 6 * 16;
+      c.set(x, y, ink::kSnow.pick(std::clamp(level16, 5 * 16, 15 * 16), x, y));
     });
   };
-  ball(137, 7);
-  ball(127, 5);
-  ball(119, 4);
-  c.set(cx - 2, 118, ink::kCoal);
-  c.set(cx + 1, 118, ink::kCoal);
-  c.set(cx + 1, 120, ink::kCarrot);
-  c.set(cx + 2, 120, ink::kCarrot);
-  c.set(cx + 3, 121, ink::kCarrot);
-  c.set(cx, 126, ink::kCoal);
-  c.set(cx, 129, ink::kCoal);
-  for (int x = cx - 4; x <= cx + 4; ++x) c.set(x, 123, ink::kBerry[x > cx ? 1 : 0]);
+  ball(136, 7);
+  ball(126, 5);
+  ball(118, 4);
+  c.set(cx - 2, 117, ink::kCoal);
+  c.set(cx + 1, 117, ink::kCoal);
+  c.set(cx + 1, 119, ink::kCarrot);
+  c.set(cx + 2, 119, ink::kCarrot);
+  c.set(cx + 3, 120, ink::kCarrot);
+  c.set(cx, 125, ink::kCoal);
+  c.set(cx, 128, ink::kCoal);
+  for (int x = cx - 4; x <= cx + 4; ++x) c.set(x, 122, ink::kBerry[x > cx ? 1 : 0]);
+  c.set(cx - 3, 123, ink::kBerry[0]);
   c.set(cx - 3, 124, ink::kBerry[0]);
-  c.set(cx - 3, 125, ink::kBerry[0]);
-  for (int x = cx - 3; x <= cx + 3; ++x) c.set(x, 115, ink::kCoal);
-  for (int y = 110; y <= 114; ++y)
+  for (int x = cx - 3; x <= cx + 3; ++x) c.set(x, 114, ink::kCoal);
+  for (int y = 109; y <= 113; ++y)
     for (int x = cx - 2; x <= cx + 2; ++x) c.set(x, y, x == cx + 2 ? ink::kSlate[1] : ink::kCoal);
-  for (const Point& p : line_pixels({cx - 5, 126}, {cx - 10, 121})) c.set(p.x, p.y, ink::kWood[2]);
-  for (const Point& p : line_pixels({cx + 5, 126}, {cx + 8, 121})) c.set(p.x, p.y, ink::kWood[2]);
+  for (const Point& p : line_pixels({cx - 5, 125}, {cx - 10, 120})) c.set(p.x, p.y, ink::kWood[2]);
+  for (const Point& p : line_pixels({cx + 5, 125}, {cx + 8, 120})) c.set(p.x, p.y, ink::kWood[2]);
 }
 
 void paint_path(Canvas& c) {
@@ -428,6 +458,80 @@ void paint_path(Canvas& c) {
   }
 }
 
+// A low picket fence along the front of the gardens, snow on its rails and caps.
+void paint_fence(Canvas& c, int x0, int x1, SeededRandom& random) {
+  for (int x = x0; x <= x1; ++x) {
+    const int base = 146 - (x - x0) / 64;
+    const bool post = (x - x0) % 5 == 0;
+    const bool gate_post = x == x0 || x == x1;
+    if (post || gate_post) {
+      const int top = base - (gate_post ? 9 : 7);
+      for (int y = top; y <= base + 1; ++y) c.set(x, y, ink::kWood[y == top ? 3 : 1]);
+      c.set(x, top - 1, ink::kSnow[14]);
+      if (gate_post) {
+        for (int y = top; y <= base + 1; ++y) c.set(x + 1, y, ink::kWood[0]);
+        c.set(x + 1, top - 1, ink::kSnow[12]);
+      }
+      continue;
+    }
+    for (int rail : {base - 5, base - 2}) {
+      c.set(x, rail, ink::kWood[2]);
+      c.set(x, rail + 1, ink::kWood[0]);
+      if (random.below(4) != 0) c.set(x, rail - 1, ink::kSnow[rail == base - 5 ? 14 : 12]);
+    }
+  }
+  // Snow heaped along the fence's foot.
+  for (int x = x0 - 1; x <= x1 + 2; ++x) {
+    const int base = 146 - (x - x0) / 64;
+    c.set(x, base + 1, ink::kSnow[13]);
+    c.set(x, base + 2, ink::kSnow[12]);
+  }
+}
+
+// A street lamp at the right, burning all evening.
+void paint_street_lamp(Canvas& c, int x, int base) {
+  const int head = base - 36;
+  // A faint glow in the air around the lantern.
+  for (int y = head - 7; y <= head + 9; ++y) {
+    for (int gx = x - 8; gx <= x + 9; ++gx) {
+      const int dx = gx * 2 - (2 * x + 1), dy = (y - head - 1) * 2;
+      const int d2 = dx * dx + dy * dy;
+      if (d2 > 17 * 17) continue;
+      const std::uint8_t here = c.at(gx, y);
+      const bool over_sky = here >= ink::kSky[0] && here <= ink::kSky[15];
+      if (!over_sky) continue;
+      if (d2 < 8 * 8 && dither_on(14 - d2 / 8, gx, y))
+        c.set(gx, y, ink::kMoon[4]);
+      else if (dither_on(9 - d2 / 36, gx, y))
+        c.set(gx, y, ink::kMoon[5]);
+    }
+  }
+  for (int y = head + 5; y <= base; ++y) {
+    c.set(x, y, ink::kInk);
+    c.set(x + 1, y, ink::kWood[y > base - 4 ? 2 : 1]);
+  }
+  for (int y = base - 3; y <= base; ++y) {
+    c.set(x - 1, y, ink::kInk);
+    c.set(x + 2, y, ink::kWood[1]);
+  }
+  // The lantern: a cap with snow, glass glowing warm, a collar below.
+  for (int gx = x - 3; gx <= x + 4; ++gx) c.set(gx, head - 1, ink::kSnow[gx > x ? 15 : 13]);
+  for (int gx = x - 2; gx <= x + 3; ++gx) c.set(gx, head, ink::kInk);
+  for (int y = head + 1; y <= head + 4; ++y) {
+    for (int gx = x - 2; gx <= x + 3; ++gx) {
+      const bool frame = gx == x - 2 || gx == x + 3;
+      c.set(
+          gx, y,
+          frame
+              ? ink::kInk
+              : ink::kLantern[(y == head + 2 || y == head + 3) && gx >= x && gx <= x + 1 ? 0 : 1]);
+    }
+  }
+  for (int gx = x - 1; gx <= x + 2; ++gx) c.set(gx, head + 5, ink::kInk);
+  c.set(x - 3, head + 7, ink::kInk);
+  c.set(x + 4, head + 7, ink::kInk);
+}
+
 }  // namespace
 
 Canvas draw_village() {
@@ -435,13 +539,13 @@ Canvas draw_village() {
   SeededRandom random(0xC0FFEEu);
   paint_sky(c, kVillageOffset, kMoonX, kMoonY, 17);
   paint_moon(c);
-  paint_far_hills(c, kVillageOffset);
-  paint_little_fir(c, 311, 99, 114);
+  paint_mountains(c, kVillageOffset);
+  paint_forest(c, kVillageOffset);
   paint_little_fir(c, 255, 104, 118);
   paint_chapel(c);
   paint_ground(c);
   paint_back_roofs(c, random);
-  paint_chimney(c, random);
+  paint_chimney(c);
   paint_left_house(c, random);
   paint_middle_house(c, random);
   paint_right_house(c, random);
@@ -461,8 +565,12 @@ Canvas draw_village() {
   paint_light_pool(c, 217, 118, 9, 12, ink::kWindowNight);
   paint_light_pool(c, 238, 118, 7, 10, ink::kWindowDusk);
   paint_path(c);
+  paint_shadow(c, 22, 128, 14, 2);
   paint_fir_tree(c, random);
   paint_snowman(c);
+  paint_fence(c, 0, 128, random);
+  paint_fence(c, 188, 266, random);
+  paint_street_lamp(c, 308, 142);
   return c;
 }
 
