@@ -350,39 +350,46 @@ void paint_right_house(Canvas& c, SeededRandom& random) {
   paint_door(c, {234, 98, 242, 118}, ink::kWindowDusk, true);
 }
 
+// The tree's outline at the top of each tier: the lamps strung over it lie within it.
+int tree_right(int y) {
+  return 31 + ((y - 70) * 18 + 44) / 45 + 1;
+}
+int tree_left(int y) {
+  return 31 - ((y - 70) * 21 + 44) / 45 - 1;
+}
+
 void paint_fir_tree(Canvas& c, SeededRandom& random) {
-  struct Tier {
-    int top, bottom, half_top, half_bottom;
-  };
-  // Six tiers of boughs, each overlapping the one below; the lowest spans columns 10..50.
-  const Tier tiers[] = {{70, 80, 0, 5},   {75, 88, 2, 9},    {82, 97, 4, 13},
-                        {90, 106, 7, 16}, {98, 113, 10, 18}, {105, 119, 12, 20}};
-  const int cx = 30;
+  // Six tiers of boughs, each overlapping the one below; their tips spread past the outline.
+  const int tier_tops[] = {69, 76, 84, 92, 100, 107};
+  const int tier_bottoms[] = {80, 88, 97, 106, 114, 120};
+  const int cx = 31;
   // From the lowest tier up: each tier's drooping tips hang over the one below.
-  for (auto it = std::rbegin(tiers); it != std::rend(tiers); ++it) {
-    const Tier& t = *it;
-    for (int x = cx - t.half_bottom - 1; x <= cx + t.half_bottom + 1; ++x) {
+  for (int tier = 5; tier >= 0; --tier) {
+    const int top = tier_tops[tier], bottom_row = tier_bottoms[tier];
+    for (int x = tree_left(bottom_row) - 3; x <= tree_right(bottom_row) + 3; ++x) {
       // Bough tips droop every five columns.
       const int phase = ((x - cx) % 5 + 5) % 5;
-      const int tip = phase == 2 ? 1 : (phase == 0 ? -1 : 0);
-      const int bottom = t.bottom + tip;
-      for (int y = t.top; y <= bottom; ++y) {
-        const int row = std::min(y, t.bottom) - t.top;
-        const int half = t.half_top + (t.half_bottom - t.half_top) * row / (t.bottom - t.top);
-        if (x < cx - half || x > cx + half) continue;
-        const int side = (x - cx) * 16 / (half + 1);  // -16 .. 16, the moon's side positive
+      const int bottom = bottom_row + (phase == 2 ? 1 : (phase == 0 ? -1 : 0));
+      for (int y = top; y <= bottom; ++y) {
+        const int row = std::min(y, bottom_row) - top;
+        const int spread = row * 3 / std::max(1, bottom_row - top);  // 0..3 beyond the outline
+        const int left = tree_left(y) - spread, right = tree_right(y) + spread;
+        if (x < left || x > right) continue;
+        const int half = std::max(1, (right - left) / 2);
+        const int side = (x - (left + right) / 2) * 16 / (half + 1);  // the moon's side positive
         // Shaded under the tier above, lighter toward the bough tips and the moon.
-        int level16 = 16 + row * 20 / (t.bottom - t.top) + side + random.between(-8, 8);
+        int level16 = 16 + row * 20 / std::max(1, bottom_row - top) + side + random.between(-8, 8);
         const int from_bottom = bottom - y;
         if (from_bottom == 0) level16 = 6 + side / 4;  // the dark underside
-        const bool snowy =
-            from_bottom >= 1 && from_bottom <= 2 && random.below(5) != 0 && std::abs(x - cx) < half;
+        const bool inside = x > left && x < right;
+        const bool snowy = from_bottom >= 1 && from_bottom <= 2 && random.below(5) != 0 && inside;
         if (snowy) {
           const int s = 8 + (side + 16) / 6 + (from_bottom == 1 ? 1 : 0);
           c.set(x, y, ink::kSnow[s]);
           continue;
         }
-        if (std::abs(x - cx) == half && random.below(3) == 0) continue;  // ragged needles
+        const bool outline = x == left || x == right;
+        if (outline && spread > 0 && random.below(3) == 0) continue;  // ragged needles
         c.set(x, y, ink::kFir.pick(std::clamp(level16, 0, 6 * 16), x, y));
       }
     }
@@ -393,11 +400,11 @@ void paint_fir_tree(Canvas& c, SeededRandom& random) {
     for (int col = 0; col < 5; ++col) {
       if (star[r][col] != 'X') continue;
       const bool core = r >= 1 && r <= 3 && col >= 1 && col <= 3;
-      c.set(29 + col, 64 + r, ink::kLantern[core ? 0 : 1]);
+      c.set(29 + col, 63 + r, ink::kLantern[core ? 0 : 1]);
     }
   }
-  for (int y = 119; y <= 126; ++y) {
-    for (int x = 28; x <= 32; ++x) c.set(x, y, ink::kWood[x >= 31 ? 2 : (x == 28 ? 0 : 1)]);
+  for (int y = 121; y <= 126; ++y) {
+    for (int x = 29; x <= 33; ++x) c.set(x, y, ink::kWood[x >= 32 ? 2 : (x == 29 ? 0 : 1)]);
   }
 }
 
@@ -565,7 +572,7 @@ Canvas draw_village() {
   paint_light_pool(c, 217, 118, 9, 12, ink::kWindowNight);
   paint_light_pool(c, 238, 118, 7, 10, ink::kWindowDusk);
   paint_path(c);
-  paint_shadow(c, 22, 128, 14, 2);
+  paint_shadow(c, 23, 128, 14, 2);
   paint_fir_tree(c, random);
   paint_snowman(c);
   paint_fence(c, 0, 128, random);
