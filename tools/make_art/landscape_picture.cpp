@@ -167,6 +167,50 @@ void paint_shadow(Canvas& c, int cx, int cy, int rx, int ry) {
   });
 }
 
+// A deer at the lake's edge, looking toward the village.
+void paint_deer(Canvas& c, int x0, int feet) {
+  const char* rows[] = {
+      ".a.a.......",  //
+      "..a........",  //
+      ".hHH.......",  //
+      "HHHH.......",  //
+      "...Hbbbbbb.",  //
+      "...bbbbbbbb",  //
+      "...bbbbbbb.",  //
+      "...l.l..l.l",  //
+      "...l.l..l.l",  //
+  };
+  const int top = feet - 8;
+  for (int r = 0; r < 9; ++r) {
+    for (int col = 0; rows[r][col] != '\0'; ++col) {
+      const char k = rows[r][col];
+      if (k == '.') continue;
+      std::uint8_t colour = ink::kWood[1];
+      if (k == 'a') colour = ink::kWood[2];
+      if (k == 'H' || (k == 'b' && r == 4)) colour = ink::kWood[3];  // the moonlit back
+      if (k == 'h') colour = ink::kInk;
+      if (k == 'l') colour = ink::kWood[0];
+      c.set(x0 + col, top + r, colour);
+    }
+  }
+  for (int x = x0 + 2; x <= x0 + 12; ++x) c.set(x, feet + 1, ink::kSnow[8]);
+}
+
+// A long drift across the foreground: its crest lit, its face toward us in shade.
+void paint_drift(Canvas& c) {
+  for (int x = c.left(); x <= c.right(); ++x) {
+    const int crest = 139 + (smooth_noise(x, 67, 88) - 128) / 22 + (x > 160 ? (x - 160) / 40 : 0);
+    for (int y = crest - 1; y <= crest + 6; ++y) {
+      const std::uint8_t here = c.at(x, y);
+      if (here < ink::kSnow[0] || here > ink::kSnow[15]) continue;
+      const int level = here - ink::kSnow[0];
+      const int rel = y - crest;
+      const int shaded = rel < 0 ? std::min(level + 2, 15) : std::max(level - (6 - rel), 5);
+      if (rel < 0 || dither_on(16 - rel * 2, x, y)) c.set(x, y, ink::kSnow[shaded]);
+    }
+  }
+}
+
 }  // namespace
 
 Canvas draw_landscape() {
@@ -179,6 +223,8 @@ Canvas draw_landscape() {
   paint_farm(c);
   paint_lake(c);
   paint_sleigh_tracks(c);
+  paint_drift(c);
+  paint_deer(c, 162, 126);
   paint_fence(c, {20, 126}, {120, 120}, 6);
   paint_fence(c, {120, 120}, {160, 118}, 6);
   paint_shadow(c, 283, 134, 14, 2);

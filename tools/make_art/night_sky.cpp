@@ -215,6 +215,8 @@ int field_level16(int panorama_x, int y, int top) {
   int level16 = 11 * 16 + 8 + std::clamp(slope / 6, -40, 40) + std::min(depth, 10) * 2;
   if (depth == 0) level16 = 13 * 16;
   if (y > kBandBottom - 6) level16 -= (y - (kBandBottom - 6)) * 7;
+  // Now and then a crystal on a lit slope glints in the moonlight.
+  if (level16 >= 12 * 16 && depth > 1 && hash(panorama_x * 131 + y, 97) % 53 == 0) return 15 * 16;
   return std::clamp(level16, 0, 15 * 16);
 }
 
