@@ -32,12 +32,24 @@ std::array<std::array<std::uint8_t, 3>, 256> make_default_palette() {
         const int down = intensity - (intensity - low) * pos / 4;
         int r = 0, g = 0, b = 0;
         switch (sector) {
-          case 0: r = up, g = low, b = intensity; break;
-          case 1: r = intensity, g = low, b = down; break;
-          case 2: r = intensity, g = up, b = low; break;
-          case 3: r = down, g = intensity, b = low; break;
-          case 4: r = low, g = intensity, b = up; break;
-          default: r = low, g = down, b = intensity; break;
+          case 0:
+            r = up, g = low, b = intensity;
+            break;
+          case 1:
+            r = intensity, g = low, b = down;
+            break;
+          case 2:
+            r = intensity, g = up, b = low;
+            break;
+          case 3:
+            r = down, g = intensity, b = low;
+            break;
+          case 4:
+            r = low, g = intensity, b = up;
+            break;
+          default:
+            r = low, g = down, b = intensity;
+            break;
         }
         p[index++] = {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
                       static_cast<std::uint8_t>(b)};
@@ -49,16 +61,24 @@ std::array<std::array<std::uint8_t, 3>, 256> make_default_palette() {
 
 }  // namespace
 
-FrameBuffer& frame_buffer() { return the_frame_buffer; }
-ColourRegisters& colour_registers() { return the_registers; }
-ScreenState& screen_state() { return the_screen; }
+FrameBuffer& frame_buffer() {
+  return the_frame_buffer;
+}
+ColourRegisters& colour_registers() {
+  return the_registers;
+}
+ScreenState& screen_state() {
+  return the_screen;
+}
 
 const std::array<std::array<std::uint8_t, 3>, 256>& default_palette() {
   static const auto palette = make_default_palette();
   return palette;
 }
 
-bool in_graphics_mode() { return the_screen.graphics; }
+bool in_graphics_mode() {
+  return the_screen.graphics;
+}
 
 void open_screen(std::int16_t mode) {
   if (mode != GRAPHICS_MODE) raise_error(ERR_ILLEGAL_FUNCTION_CALL);

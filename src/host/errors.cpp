@@ -32,20 +32,34 @@ void short_pause() {
 
 std::string_view error_message(std::uint8_t number) {
   switch (number) {
-    case ERR_SYNTAX: return "Syntax error";
-    case ERR_OUT_OF_DATA: return "Out of DATA";
-    case ERR_ILLEGAL_FUNCTION_CALL: return "Illegal function call";
-    case ERR_OVERFLOW: return "Overflow";
-    case ERR_OUT_OF_MEMORY: return "Out of memory";
-    case ERR_SUBSCRIPT_OUT_OF_RANGE: return "Subscript out of range";
-    case ERR_DUPLICATE_DEFINITION: return "Duplicate definition";
-    case ERR_TYPE_MISMATCH: return "Type mismatch";
-    case ERR_FILE_NOT_FOUND: return "File not found";
-    case ERR_BAD_FILE_MODE: return "Bad file mode";
-    case ERR_PERMISSION_DENIED: return "Permission denied";
-    case ERR_PATH_FILE_ACCESS: return "Path/File access error";
-    case ERR_PATH_NOT_FOUND: return "Path not found";
-    default: return "Unprintable error";
+    case ERR_SYNTAX:
+      return "Syntax error";
+    case ERR_OUT_OF_DATA:
+      return "Out of DATA";
+    case ERR_ILLEGAL_FUNCTION_CALL:
+      return "Illegal function call";
+    case ERR_OVERFLOW:
+      return "Overflow";
+    case ERR_OUT_OF_MEMORY:
+      return "Out of memory";
+    case ERR_SUBSCRIPT_OUT_OF_RANGE:
+      return "Subscript out of range";
+    case ERR_DUPLICATE_DEFINITION:
+      return "Duplicate definition";
+    case ERR_TYPE_MISMATCH:
+      return "Type mismatch";
+    case ERR_FILE_NOT_FOUND:
+      return "File not found";
+    case ERR_BAD_FILE_MODE:
+      return "Bad file mode";
+    case ERR_PERMISSION_DENIED:
+      return "Permission denied";
+    case ERR_PATH_FILE_ACCESS:
+      return "Path/File access error";
+    case ERR_PATH_NOT_FOUND:
+      return "Path not found";
+    default:
+      return "Unprintable error";
   }
 }
 
@@ -53,9 +67,13 @@ void set_error_place(std::uint16_t segment, std::uint16_t offset) {
   current_place = ErrorPlace{segment, offset};
 }
 
-ErrorPlace error_place() { return current_place; }
+ErrorPlace error_place() {
+  return current_place;
+}
 
-void raise_error(std::uint8_t number) { throw RunTimeError{number, current_place}; }
+void raise_error(std::uint8_t number) {
+  throw RunTimeError{number, current_place};
+}
 
 std::string report_line(std::uint8_t number, ErrorPlace place) {
   std::string line = "\r\n";

@@ -26,8 +26,9 @@ void forget(int fd) {
 
 bool directory_exists(const std::string& name) {
   const auto slash = name.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
-  struct stat st{};
+  const std::string dir =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
+  struct stat st {};
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -49,6 +50,17 @@ int check_not_locked(int fd) {
   return fd;
 }
 
+// A directory opens for reading on this system, but it is not a file the show can read: access is
+// refused, as it is where a directory cannot be opened at all.
+int refuse_directory(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    raise_error(ERR_PATH_FILE_ACCESS);
+  }
+  return fd;
+}
+
 int open_raw(const std::string& name, int flags) {
   int fd;
   do {
@@ -59,9 +71,13 @@ int open_raw(const std::string& name, int flags) {
 
 }  // namespace
 
-OpenFile::OpenFile(int fd) : fd_(fd) { open_fds().push_back(fd); }
+OpenFile::OpenFile(int fd) : fd_(fd) {
+  open_fds().push_back(fd);
+}
 
-OpenFile::OpenFile(OpenFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+OpenFile::OpenFile(OpenFile&& other) noexcept : fd_(other.fd_) {
+  other.fd_ = -1;
+}
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
@@ -72,7 +88,9 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   return *this;
 }
 
-OpenFile::~OpenFile() { close(); }
+OpenFile::~OpenFile() {
+  close();
+}
 
 std::size_t OpenFile::read(std::uint8_t* into, std::size_t count) {
   std::size_t done = 0;
@@ -107,7 +125,7 @@ std::uint8_t open_error_number(int err, const std::string& name) {
 OpenFile open_for_reading(const std::string& name) {
   const int fd = open_raw(name, O_RDONLY);
   if (fd < 0) raise_error(open_error_number(errno, name));
-  return OpenFile(check_not_locked(fd));
+  return OpenFile(check_not_locked(refuse_directory(fd)));
 }
 
 OpenFile open_or_create(const std::string& name) {
@@ -115,7 +133,7 @@ OpenFile open_or_create(const std::string& name) {
   if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_WRONLY | O_CREAT);
   if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_RDONLY);
   if (fd < 0) raise_error(open_error_number(errno, name));
-  return OpenFile(check_not_locked(fd));
+  return OpenFile(check_not_locked(refuse_directory(fd)));
 }
 
 void close_all_files() {
@@ -123,6 +141,8 @@ void close_all_files() {
   open_fds().clear();
 }
 
-int open_file_count() { return static_cast<int>(open_fds().size()); }
+int open_file_count() {
+  return static_cast<int>(open_fds().size());
+}
 
 }  // namespace veldorin

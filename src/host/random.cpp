@@ -21,7 +21,11 @@ float next_random() {
   return static_cast<float>(seed) / static_cast<float>(RANDOM_MODULUS);  // exact
 }
 
-std::uint32_t random_seed() { return seed; }
-void reset_random_state() { seed = RANDOM_INITIAL_SEED; }
+std::uint32_t random_seed() {
+  return seed;
+}
+void reset_random_state() {
+  seed = RANDOM_INITIAL_SEED;
+}
 
 }  // namespace veldorin

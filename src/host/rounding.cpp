@@ -12,6 +12,8 @@ std::int16_t round_to_int(double x) {
   return static_cast<std::int16_t>(r);
 }
 
-double round_down(double x) { return std::floor(x); }
+double round_down(double x) {
+  return std::floor(x);
+}
 
 }  // namespace veldorin

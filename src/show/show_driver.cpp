@@ -3,6 +3,7 @@
 #include "display/lines.h"
 #include "display/screen.h"
 #include "host/clock.h"
+#include "host/data_list.h"
 #include "host/errors.h"
 #include "host/file_access.h"
 #include "host/keyboard.h"
@@ -21,9 +22,13 @@
 namespace veldorin {
 namespace {
 
-ShowState& st() { return show_state(); }
+ShowState& st() {
+  return show_state();
+}
 
-bool going_on() { return st().quit_requested == FLAG_FALSE; }
+bool going_on() {
+  return st().quit_requested == FLAG_FALSE;
+}
 
 // The driver's Escape check: it sets the flag and never clears it.
 void check() {
@@ -189,17 +194,22 @@ void reset_program_state() {
   reset_sound_state();
   reset_music_state();
   reset_random_state();
+  reset_data_list();
   close_all_files();
   set_error_place(0, 0);
 }
 
 int run_program(platform::Host& h) {
+  return run_guarded(h, run_show);
+}
+
+int run_guarded(platform::Host& h, void (*body)()) {
   platform::set_host(&h);
   reset_program_state();
   int status = 0;
   try {
     try {
-      run_show();
+      body();
     } catch (const RunTimeError& error) {
       finish_after_error(error.number, error.place);
     }

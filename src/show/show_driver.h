@@ -28,6 +28,9 @@ void touch_up_band();
 // outermost frame: it alone catches the fatal error and the end of the program.
 int run_program(platform::Host& host);
 
+// The same outermost frame around any body (tests run single operations under it).
+int run_guarded(platform::Host& host, void (*body)());
+
 // Every process-wide state back to its value at program start.
 void reset_program_state();
 

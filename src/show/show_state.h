@@ -39,12 +39,15 @@ struct ShowState {
   // Lamp flags indexed by the lamp's colour number 176..210; created when the finale starts.
   bool lamps_created = false;
   std::array<std::int16_t, LAST_LAMP - FIRST_LAMP + 1> lamp_flags{};
-  std::int16_t& lamp_on(int colour) { return lamp_flags.at(static_cast<std::size_t>(colour - FIRST_LAMP)); }
+  std::int16_t& lamp_on(int colour) {
+    return lamp_flags.at(static_cast<std::size_t>(colour - FIRST_LAMP));
+  }
 
-  std::array<std::int16_t, TICK_COUNT + 1> tick_frequency{};                    // 0..6800
-  std::array<std::array<std::int16_t, LAMP_GROUPS + 1>, NOTE_COUNT + 1> note_pattern{};  // [1..99][1..6]
-  std::array<std::int16_t, NOTE_COUNT + 2> note_start{};                        // 1..100
-  std::array<float, 8> scale_frequency{};                                       // 0..7
+  std::array<std::int16_t, TICK_COUNT + 1> tick_frequency{};  // 0..6800
+  std::array<std::array<std::int16_t, LAMP_GROUPS + 1>, NOTE_COUNT + 1>
+      note_pattern{};                                     // [1..99][1..6]
+  std::array<std::int16_t, NOTE_COUNT + 2> note_start{};  // 1..100
+  std::array<float, 8> scale_frequency{};                 // 0..7
 };
 
 ShowState& show_state();

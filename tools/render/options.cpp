@@ -38,10 +38,10 @@ const char* usage_text() {
 
 bool parse_key_name(const std::string& name, std::uint8_t& code, std::uint8_t& scan) {
   static const std::map<std::string, std::pair<int, int>> named = {
-      {"esc", {27, 0}},      {"enter", {13, 0}},   {"tab", {9, 0}},     {"space", {32, 0}},
-      {"backspace", {8, 0}}, {"up", {0, 0x48}},    {"down", {0, 0x50}}, {"left", {0, 0x4B}},
-      {"right", {0, 0x4D}},  {"home", {0, 0x47}},  {"end", {0, 0x4F}},  {"pgup", {0, 0x49}},
-      {"pgdn", {0, 0x51}},   {"ins", {0, 0x52}},   {"del", {0, 0x53}},  {"f11", {0, 0x85}},
+      {"esc", {27, 0}},      {"enter", {13, 0}},  {"tab", {9, 0}},     {"space", {32, 0}},
+      {"backspace", {8, 0}}, {"up", {0, 0x48}},   {"down", {0, 0x50}}, {"left", {0, 0x4B}},
+      {"right", {0, 0x4D}},  {"home", {0, 0x47}}, {"end", {0, 0x4F}},  {"pgup", {0, 0x49}},
+      {"pgdn", {0, 0x51}},   {"ins", {0, 0x52}},  {"del", {0, 0x53}},  {"f11", {0, 0x85}},
       {"f12", {0, 0x86}},
   };
   if (name.size() == 1 && name[0] >= 32 && name[0] <= 126) {

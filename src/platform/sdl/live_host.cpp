@@ -38,7 +38,9 @@ class HeadlessHost : public Host {
   }
   void close_display() override {}
   AudioSink& audio() override { return sink_; }
-  void wait(unsigned, Cycles) override { std::this_thread::sleep_for(std::chrono::microseconds(200)); }
+  void wait(unsigned, Cycles) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
   void write_console(std::string_view text) override {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -54,6 +56,8 @@ class HeadlessHost : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> make_live_host() { return std::make_unique<HeadlessHost>(); }
+std::unique_ptr<Host> make_live_host() {
+  return std::make_unique<HeadlessHost>();
+}
 
 }  // namespace veldorin::platform

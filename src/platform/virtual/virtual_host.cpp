@@ -32,7 +32,7 @@ void write_json_value(std::ostream& out, const TraceValue& value) {
   } else {
     const auto& list = std::get<std::vector<std::int64_t>>(value);
     out << '[';
-    for (std::size_t i = 0; i < list.size(); ++i) out << (i ? "," : "") << list[i];
+    for (std::size_t n = 0; n < list.size(); ++n) out << (n ? "," : "") << list[n];
     out << ']';
   }
 }
@@ -64,7 +64,9 @@ void VirtualHost::redirect_stdin(std::vector<std::uint8_t> bytes) {
   stdin_pos_ = 0;
 }
 
-TimeOfDay VirtualHost::time_of_day() { return time_of_day_after(start_hundredths_, now_); }
+TimeOfDay VirtualHost::time_of_day() {
+  return time_of_day_after(start_hundredths_, now_);
+}
 
 KeyRead VirtualHost::read_key() {
   if (stdin_redirected_) {
@@ -84,7 +86,9 @@ KeyRead VirtualHost::read_key() {
   return k;
 }
 
-bool VirtualHost::retrace_bit() { return retrace_bit_at(now_); }
+bool VirtualHost::retrace_bit() {
+  return retrace_bit_at(now_);
+}
 
 bool VirtualHost::open_display(const DisplaySource& source) {
   source_ = source;
@@ -110,7 +114,8 @@ void VirtualHost::advance_to(Cycles target) {
     const Cycles at = blank_start_cycle(next_frame_);
     now_ = at;
     ++frames_composed_;
-    if (frame_listener_) frame_listener_(next_frame_, at, display_open_ ? source_ : DisplaySource{});
+    if (frame_listener_)
+      frame_listener_(next_frame_, at, display_open_ ? source_ : DisplaySource{});
     ++next_frame_;
   }
   now_ = target;
