@@ -54,6 +54,26 @@ inline constexpr int kGlassEdge = 0, kGlass = 1, kGlassBright = 2, kGlassCore = 
 // snow in the houses' shadow, where the windows throw their light.
 inline constexpr int kHouseShadowSnowLevel = 9;
 
-inline constexpr int kLastUsed = 142;
+inline constexpr Ramp kAllRamps[] = {
+    kSky,       kStarBright, kStarMid,     kStarFaint,   kMoon,       kSnow,     kFarHills,
+    kNearHills, kFir,        kWood,        kRedWall,     kOchreWall,  kBlueWall, kSlate,
+    kBrick,     kSmoke,      kWindowDusk,  kWindowNight, kWindowLate, kBerry,    kIce,
+    kStone,     kLantern,    {kCarrot, 1}, {kCoal, 1},   {kInk, 1}};
+
+// No two materials share a colour, and none takes a reserved one or colour 7.
+constexpr bool ramps_keep_apart() {
+  for (const Ramp& a : kAllRamps) {
+    const int a_last = a.first + a.count - 1;
+    if (a.first <= kTouchUpGlow && a_last >= kTouchUpGlow) return false;
+    if (a.first == 0 || a_last >= 176) return false;
+    for (const Ramp& b : kAllRamps) {
+      if (&a == &b) continue;
+      const int b_last = b.first + b.count - 1;
+      if (a.first <= b_last && b.first <= a_last) return false;
+    }
+  }
+  return true;
+}
+static_assert(ramps_keep_apart());
 
 }  // namespace veldorin::art::ink

@@ -199,13 +199,14 @@ void paint_deer(Canvas& c, int x0, int feet) {
 // A long drift across the foreground: its crest lit, its face toward us in shade.
 void paint_drift(Canvas& c) {
   for (int x = c.left(); x <= c.right(); ++x) {
-    const int crest = 139 + (smooth_noise(x, 67, 88) - 128) / 22 + (x > 160 ? (x - 160) / 40 : 0);
+    const int crest = 140 + (smooth_noise(x, 83, 88) - 128) / 14 + (x > 160 ? (x - 160) / 40 : 0);
     for (int y = crest - 1; y <= crest + 6; ++y) {
       const std::uint8_t here = c.at(x, y);
       if (here < ink::kSnow[0] || here > ink::kSnow[15]) continue;
       const int level = here - ink::kSnow[0];
       const int rel = y - crest;
-      const int shaded = rel < 0 ? std::min(level + 2, 15) : std::max(level - (6 - rel), 5);
+      const int shaded =
+          rel < 0 ? std::min(level + 2, 15) : std::max(level - (5 - rel) * 2 / 3 - 1, 5);
       if (rel < 0 || dither_on(16 - rel * 2, x, y)) c.set(x, y, ink::kSnow[shaded]);
     }
   }

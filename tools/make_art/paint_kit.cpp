@@ -129,13 +129,12 @@ void paint_door(Canvas& c, const Box& d, const Ramp& fanlight, bool wreath) {
 void paint_light_pool(Canvas& c, int cx, int top, int half_width, int depth, const Ramp& w) {
   const std::uint8_t shadow = ink::kSnow[ink::kHouseShadowSnowLevel];
   for (int y = top; y < top + depth; ++y) {
-    // The patch of light widens as it falls away from the wall and fades toward us.
+    // The patch of light widens as it falls away from the wall and fades toward its rim.
     const int row = y - top;
-    const int half = half_width - 2 + row * 3 / depth;
-    for (int x = cx - half - 3; x <= cx + half + 3; ++x) {
-      const int dx = std::abs(x - cx);
-      int amount = 28 - row * 24 / depth;  // 0..32: nothing, weak glow, strong glow
-      if (dx > half) amount -= (dx - half) * 7;
+    const int half = half_width + row * 3 / depth;
+    for (int x = cx - half; x <= cx + half; ++x) {
+      const int u = (x - cx) * 16 / (half + 1), v = (row + 1) * 16 / (depth + 1);
+      const int amount = 30 - (u * u + v * v) * 30 / 256;  // 0..30: none, faint, bright
       if (amount <= 0 || c.at(x, y) != shadow) continue;
       // Only the shadowed snow changes, and both glow colours equal it while the window is
       // dark, so a dark window's pool is invisible.
