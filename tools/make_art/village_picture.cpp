@@ -342,10 +342,10 @@ void paint_right_house(Canvas& c, SeededRandom& random) {
   paint_window(c, {211, 99, 223, 110}, ink::kWindowNight, true, false);
   paint_window(c, {223, 86, 229, 91}, ink::kWindowLate, true, true);
   // The side door under a canopy.
-  for (int x = 231; x <= 245; ++x) {
-    c.set(x, 93, ink::kSnow[x > 238 ? 14 : 12]);
-    c.set(x, 94, ink::kWood[2]);
-    c.set(x, 95, ink::kWood[0]);
+  for (int x = 232; x <= 244; ++x) {
+    c.set(x, 94, ink::kSnow[x > 238 ? 14 : 12]);
+    c.set(x, 95, ink::kWood[2]);
+    c.set(x, 96, ink::kWood[0]);
   }
   paint_door(c, {234, 98, 242, 118}, ink::kWindowDusk, true);
 }
