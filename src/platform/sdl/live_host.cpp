@@ -174,6 +174,7 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
   });
 
   if (video_ok_) {
+    make_thread_yield_to_others();
     serve_window_system();
   } else {
     std::unique_lock lock(done_mutex_);
