@@ -404,7 +404,7 @@ void LiveHost::serve_window_system() {
       std::fflush(stdout);
       std::_Exit(0);
     }
-    if (window_.is_open()) {
+    if (window_.is_shown()) {
       if (const ComposedFrame* frame = frames_.take_latest()) {
         window_.show_frame(*frame);
         redraw_ = true;
@@ -496,7 +496,7 @@ void LiveHost::answer_request() {
     request_ok_ = window_.open(request_error_);
     redraw_ = true;
   } else {
-    window_.close();
+    window_.hide();
   }
   request_ = Request::none;
   lock.unlock();

@@ -21,7 +21,14 @@ ScreenWindow::~ScreenWindow() {
 }
 
 bool ScreenWindow::open(std::string& why) {
-  if (window_ != nullptr) return true;
+  if (window_ != nullptr) {
+    has_picture_ = false;
+    present();
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    shown_ = true;
+    return true;
+  }
   SDL_Rect usable{0, 0, 1024, 768};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     SDL_DisplayMode mode;
@@ -62,6 +69,7 @@ bool ScreenWindow::open(std::string& why) {
   present();
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
+  shown_ = true;
   present();
   return true;
 }
@@ -77,10 +85,12 @@ void ScreenWindow::close() {
   window_ = nullptr;
   prescaled_factors_ = {};
   has_picture_ = false;
+  shown_ = false;
 }
 
 void ScreenWindow::hide() {
   if (window_ != nullptr) SDL_HideWindow(window_);
+  shown_ = false;
 }
 
 void ScreenWindow::toggle_fullscreen() {

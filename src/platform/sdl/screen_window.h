@@ -18,13 +18,17 @@ class ScreenWindow {
   ScreenWindow(const ScreenWindow&) = delete;
   ScreenWindow& operator=(const ScreenWindow&) = delete;
 
-  // Opens the window, black, at a comfortable size for the desktop. False with the reason.
+  // Opens the window, black, at a comfortable size for the desktop, or shows it again after
+  // hide(). False with the reason.
   bool open(std::string& why);
+  // The window goes from the screen but SDL keeps it until close(): other threads may still be
+  // waking the window system through it.
+  void hide();
   void close();
   bool is_open() const { return window_ != nullptr; }
+  bool is_shown() const { return window_ != nullptr && shown_; }
   SDL_Window* sdl_window() const { return window_; }
 
-  void hide();
   void toggle_fullscreen();
 
   // Takes `frame` into the window's picture (its colours looked up as they stood when composed).
@@ -44,6 +48,7 @@ class ScreenWindow {
   int max_texture_width_ = 0;
   int max_texture_height_ = 0;
   bool has_picture_ = false;
+  bool shown_ = false;
 };
 
 }  // namespace veldorin::platform
