@@ -124,6 +124,34 @@ status=$?
 [ $status -eq 0 ] || fail "the end of a file on standard input ended the show with status $status"
 [ -s "$work/out" ] && fail "the end of a file on standard input wrote a report: $(cat "$work/out")"
 
+echo "-- the fatal report's key prompt at a terminal, answered in the window"
+# Without the pictures the show fails right after opening its window; at a terminal (script gives
+# it one, kept open by a FIFO with nothing in it) it asks for a key, which may come from the window.
+mkdir "$work/nopictures"
+cp "$work/data"/VELDV*.PAL "$work/nopictures"/
+mkfifo "$work/terminal_in"
+exec 4<>"$work/terminal_in"
+(cd "$work/nopictures" && exec script -qec "$veldorin" /dev/null <"$work/terminal_in" >"$work/out" 2>&1) &
+show_pid=$!
+for _ in $(seq 200); do
+  grep -q "Hit any key to return to system" "$work/out" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q "File not found in module VELDORIN" "$work/out" || fail "no report at the terminal: $(cat "$work/out")"
+grep -q "Hit any key to return to system" "$work/out" || fail "no key prompt at the terminal"
+if id=$(find_window); then
+  sleep 1
+  kill -0 "$show_pid" 2>/dev/null || fail "the key prompt did not wait for a key"
+  xdotool key --window "$id" space 2>/dev/null
+  finish_show 10
+  status=$?
+  [ $status -eq 0 ] || fail "a key in the window ended the prompt with status $status"
+else
+  fail "no window appeared before the report"
+  finish_show 1
+fi
+exec 4>&-
+
 echo "-- no display"
 (cd "$work/data" && DISPLAY= exec "$veldorin" </dev/null >"$work/out" 2>"$work/err") &
 show_pid=$!

@@ -43,7 +43,7 @@ export DISPLAY=":$(cat "$work/display")"
 # No sound card here: the dummy device still runs the sound output at the card's pace.
 export SDL_AUDIODRIVER=dummy
 
-# The show's exit status, or 124 when it has not ended within $1 seconds.
+# The show's exit status, or 124 when it has not ended within $1 seconds (it is then stopped).
 finish_show() {
   local status=124
   for _ in $(seq $(($1 * 10))); do
@@ -54,6 +54,10 @@ finish_show() {
     fi
     sleep 0.1
   done
+  if [ $status -eq 124 ]; then
+    kill "$show_pid" 2>/dev/null
+    wait "$show_pid" 2>/dev/null
+  fi
   show_pid=""
   return $status
 }
