@@ -5,6 +5,11 @@
 
 namespace veldorin {
 
+inline constexpr std::int16_t SHAPE_LINE = 0;
+inline constexpr std::int16_t SHAPE_BOX = 1;         // the outline of the rectangle P1-P2
+inline constexpr std::int16_t SHAPE_FILLED_BOX = 2;  // the whole rectangle, style not used
+inline constexpr std::uint16_t SOLID_STYLE = 0xFFFF;
+
 // The window with corners (x1, y1) and (x2, y2) in either order; y_down = 0 makes y point up.
 void set_window(float x1, float y1, float x2, float y2, std::int16_t y_down);
 void reset_window();

@@ -50,6 +50,17 @@ int check_not_locked(int fd) {
   return fd;
 }
 
+// A directory opens for reading on this system, but it is not a file the show can read: access is
+// refused, as it is where a directory cannot be opened at all.
+int refuse_directory(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    raise_error(ERR_PATH_FILE_ACCESS);
+  }
+  return fd;
+}
+
 int open_raw(const std::string& name, int flags) {
   int fd;
   do {
@@ -114,7 +125,7 @@ std::uint8_t open_error_number(int err, const std::string& name) {
 OpenFile open_for_reading(const std::string& name) {
   const int fd = open_raw(name, O_RDONLY);
   if (fd < 0) raise_error(open_error_number(errno, name));
-  return OpenFile(check_not_locked(fd));
+  return OpenFile(check_not_locked(refuse_directory(fd)));
 }
 
 OpenFile open_or_create(const std::string& name) {
@@ -122,7 +133,7 @@ OpenFile open_or_create(const std::string& name) {
   if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_WRONLY | O_CREAT);
   if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_RDONLY);
   if (fd < 0) raise_error(open_error_number(errno, name));
-  return OpenFile(check_not_locked(fd));
+  return OpenFile(check_not_locked(refuse_directory(fd)));
 }
 
 void close_all_files() {

@@ -8,7 +8,7 @@ namespace {
 
 Host* current_host = nullptr;
 
-using Wide = __int128;
+__extension__ typedef __int128 Wide;  // products of cycles and clock rates overflow 64 bits
 
 // The pixel clock reached at cycle `at` (rounded down).
 std::int64_t pixel_clock_at(Cycles at) {

@@ -3,6 +3,7 @@
 #include "display/lines.h"
 #include "display/screen.h"
 #include "host/clock.h"
+#include "host/data_list.h"
 #include "host/errors.h"
 #include "host/file_access.h"
 #include "host/keyboard.h"
@@ -193,6 +194,7 @@ void reset_program_state() {
   reset_sound_state();
   reset_music_state();
   reset_random_state();
+  reset_data_list();
   close_all_files();
   set_error_place(0, 0);
 }

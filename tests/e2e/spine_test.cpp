@@ -18,6 +18,7 @@ struct KeyRun {
   const char* name;
   std::vector<std::string> args;
   std::vector<std::string> scenes;
+  friend void PrintTo(const KeyRun& run, std::ostream* os) { *os << run.name; }
 };
 
 class Spine : public ::testing::TestWithParam<KeyRun> {};
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Redirected input: each read takes a byte, and its end ends the show.
         KeyRun{"stdinplain", {"--stdin", "STDINplain"}, ENDED_AFTER_FADE_IN},
         KeyRun{"stdinescape", {"--stdin", "STDINescape"}, ENDED_AFTER_FADE_IN}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SpineKeys, ExtendedKeysAreTracedAsZeroAndScanCode) {
   const auto dir = fresh_dir("keytrace");

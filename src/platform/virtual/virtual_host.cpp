@@ -32,7 +32,7 @@ void write_json_value(std::ostream& out, const TraceValue& value) {
   } else {
     const auto& list = std::get<std::vector<std::int64_t>>(value);
     out << '[';
-    for (std::size_t i = 0; i < list.size(); ++i) out << (i ? "," : "") << list[i];
+    for (std::size_t n = 0; n < list.size(); ++n) out << (n ? "," : "") << list[n];
     out << ']';
   }
 }
