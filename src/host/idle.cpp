@@ -5,7 +5,10 @@
 namespace veldorin {
 
 void idle_pass(unsigned watch) {
-  const platform::Cycles wake_by = (watch & WATCH_SOUND) ? next_sound_change() : platform::NEVER;
+  // While a trace is recorded, every loop also wakes when the sound changes, so that each tone is
+  // traced at its own moment and not only when a loop that watches the sound comes to look.
+  const bool sound = (watch & WATCH_SOUND) || platform::host().tracing();
+  const platform::Cycles wake_by = sound ? next_sound_change() : platform::NEVER;
   platform::host().wait(watch & ~WATCH_SOUND, wake_by);
 }
 

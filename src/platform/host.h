@@ -55,7 +55,8 @@ class AudioSink {
   virtual ~AudioSink() = default;
   // From cycle `at` on the generator sounds a square wave of GENERATOR_CLOCK_HZ / divisor Hz, or is
   // switched off when divisor is 0. The change replaces every change scheduled at or after `at`.
-  // `at` never lies before a change already given, and may lie in the past of the live time base.
+  // The sequencer hands each record's start as soon as it is fixed, so a later stop may cut off
+  // changes given before it. `at` may lie in the past of the live time base.
   virtual void generator_change(Cycles at, std::uint16_t divisor) = 0;
 };
 

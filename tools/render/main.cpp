@@ -14,6 +14,7 @@
 #include "platform/virtual/virtual_host.h"
 #include "png_writer.h"
 #include "show/show_driver.h"
+#include "wav_writer.h"
 
 namespace fs = std::filesystem;
 using namespace veldorin;
@@ -126,6 +127,10 @@ int main(int argc, char** argv) {
     // Stopped at --until on purpose.
   }
   std::cout.flush();
+  if (o.wav_file && !render::write_wav(*o.wav_file, host.recording().timeline(), host.now())) {
+    std::cerr << "veldorin-render: cannot write " << *o.wav_file << "\n";
+    return 3;
+  }
   if (write_failed) {
     std::cerr << "veldorin-render: could not write every picture\n";
     return 3;

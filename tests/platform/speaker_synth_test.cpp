@@ -1,0 +1,135 @@
+#include "platform/speaker_synth.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <vector>
+
+namespace veldorin::platform {
+namespace {
+
+constexpr int RATE = 48000;
+
+std::vector<std::int16_t> render(SpeakerSynth& synth, double seconds) {
+  std::vector<std::int16_t> out(static_cast<std::size_t>(seconds * RATE));
+  // In uneven pieces, as an audio callback would ask.
+  for (std::size_t done = 0; done < out.size();) {
+    const std::size_t n = std::min<std::size_t>(out.size() - done, 777);
+    synth.render(out.data() + done, n);
+    done += n;
+  }
+  return out;
+}
+
+// The frequency from the rising zero crossings between `from` and `to` (sample indexes),
+// interpolated between samples.
+double measured_hz(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+  double first = -1.0, last = -1.0;
+  int crossings = 0;
+  for (std::size_t i = from + 1; i < to; ++i) {
+    if (s[i - 1] < 0 && s[i] >= 0) {
+      const double t =
+          static_cast<double>(i - 1) + static_cast<double>(-s[i - 1]) / (s[i] - s[i - 1]);
+      if (first < 0) first = t;
+      last = t;
+      ++crossings;
+    }
+  }
+  return crossings < 2 ? 0.0 : (crossings - 1.0) * RATE / (last - first);
+}
+
+// The amplitude of the component at `hz` (a single-bin DFT with a Hann window).
+double magnitude_at(const std::vector<std::int16_t>& s, std::size_t from, std::size_t n,
+                    double hz) {
+  double re = 0.0, im = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = static_cast<double>(i) / static_cast<double>(n);
+    const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * x);
+    const double phase = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / RATE;
+    re += w * s[from + i] * std::cos(phase);
+    im += w * s[from + i] * std::sin(phase);
+  }
+  return std::hypot(re, im) / static_cast<double>(n);
+}
+
+TEST(SpeakerSynth, SquareWaveSoundsAtTheGeneratorFrequency) {
+  for (const int divisor : {32248, 4554, 2711, 1521, 151}) {
+    SpeakerSynth synth(RATE);
+    synth.generator_change(0, static_cast<std::uint16_t>(divisor));
+    const auto s = render(synth, 10.0);
+    const double expected = static_cast<double>(GENERATOR_CLOCK_HZ) / divisor;
+    EXPECT_NEAR(measured_hz(s, RATE, s.size()), expected, expected * 2e-6) << divisor;
+  }
+}
+
+TEST(SpeakerSynth, HighNotesDoNotAlias) {
+  // B of octave 6: the naive square's 5th and 7th harmonics would fold back to about 8491 and
+  // 7314 Hz at a fifth and a seventh of the fundamental's amplitude.
+  SpeakerSynth synth(RATE);
+  synth.generator_change(0, 151);
+  const auto s = render(synth, 1.5);
+  const double f = static_cast<double>(GENERATOR_CLOCK_HZ) / 151;
+  const double fundamental = magnitude_at(s, RATE / 2, 32768, f);
+  for (const double alias : {RATE - 5 * f, 7 * f - RATE}) {
+    EXPECT_LT(magnitude_at(s, RATE / 2, 32768, alias), fundamental * 1e-4) << alias;
+  }
+}
+
+TEST(SpeakerSynth, LevelIsComfortablyBelowFullScale) {
+  SpeakerSynth synth(RATE);
+  synth.generator_change(0, 4554);
+  const auto s = render(synth, 2.0);
+  int peak = 0;
+  for (const auto v : s) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  EXPECT_GT(peak, 32767 / 10);
+  EXPECT_LT(peak, 32767 / 3);
+}
+
+TEST(SpeakerSynth, RestsOffAndUnrenderableFrequenciesAreSilent) {
+  for (const int divisor : {0, 18, 36, 49}) {
+    SpeakerSynth synth(RATE);
+    synth.generator_change(0, static_cast<std::uint16_t>(divisor));
+    for (const auto v : render(synth, 0.5)) ASSERT_EQ(v, 0) << divisor;
+  }
+  // A tone, then a rest: the sound dies away and stays away.
+  SpeakerSynth synth(RATE);
+  synth.generator_change(0, 2711);
+  synth.generator_change(GENERATOR_CLOCK_HZ / 2, 18);
+  const auto s = render(synth, 1.0);
+  for (std::size_t i = RATE * 6 / 10; i < s.size(); ++i) ASSERT_LE(std::abs(s[i]), 4) << i;
+}
+
+TEST(SpeakerSynth, ChangesLandOnTheirSampleOfTheTimeBase) {
+  SpeakerSynth synth(RATE);
+  const Cycles at = 1234567;  // sample 49665.5
+  synth.generator_change(at, 2711);
+  const auto s = render(synth, 1.5);
+  const auto edge = static_cast<std::size_t>(at * RATE / GENERATOR_CLOCK_HZ);
+  for (std::size_t i = 0; i + 16 <= edge; ++i) ASSERT_EQ(s[i], 0) << i;
+  EXPECT_GT(std::abs(s[edge + 3]), 1000);
+  EXPECT_EQ(synth.next_sample_cycle(), static_cast<Cycles>(s.size()) * GENERATOR_CLOCK_HZ / RATE);
+}
+
+TEST(SpeakerSynth, ALaterChangeReplacesWhatWasScheduledAfterIt) {
+  SpeakerSynth synth(RATE);
+  synth.generator_change(GENERATOR_CLOCK_HZ, 2711);   // a tone from 1 s
+  synth.generator_change(GENERATOR_CLOCK_HZ / 2, 0);  // cut off before it began
+  for (const auto v : render(synth, 2.0)) ASSERT_EQ(v, 0);
+}
+
+TEST(SpeakerSynth, SkippingAheadKeepsTheTone) {
+  SpeakerSynth synth(RATE);
+  synth.generator_change(0, 2711);
+  synth.generator_change(3 * GENERATOR_CLOCK_HZ, 0);
+  render(synth, 0.1);
+  synth.skip_to(2 * GENERATOR_CLOCK_HZ);
+  EXPECT_EQ(synth.next_sample_cycle(), 2 * GENERATOR_CLOCK_HZ);
+  const auto s = render(synth, 0.5);
+  EXPECT_NEAR(measured_hz(s, RATE / 10, s.size()), 1193180.0 / 2711, 0.01);
+}
+
+}  // namespace
+}  // namespace veldorin::platform
