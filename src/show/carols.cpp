@@ -1,9 +1,11 @@
 #include "show/carols.h"
 
+#include <cstddef>
 #include <string>
 
 #include "display/screen.h"
 #include "display/text.h"
+#include "host/idle.h"
 #include "host/random.h"
 #include "host/rounding.h"
 #include "platform/host.h"
@@ -80,24 +82,11 @@ void carol_feeder() {
   ShowState& s = show_state();
   auto& h = platform::host();
   if (h.tracing()) h.trace("feeder", {{"phrase", std::int64_t{s.phrase_number}}});
-  switch (s.phrase_number) {
-    case 1: play_music("mb>d4d8<b4.>c4c8<g4."); break;
-    case 2:
-    case 3: play_music("mba4a8>c8.<b16a8mbg8.a16g8e4."); break;
-    case 4: play_music("mb>d4d8f8.d16<b8mb>c4.e4."); break;
-    case 5: play_music("mbc8<g8e8g8.f16d8mfc2."); break;
-    case 6: music_events_off(); break;  // the first carol ends
-    case 7: play_music("mbmng mlg2f+e f+gab f+2e.mnd8 mld2."); break;
-    case 8: play_music("mbp4 >d2c<b >c2<b2 abga f+ed"); break;
-    case 9: play_music("mbmng mlgf+ga g2dmnb mlbab>c <b2a"); break;
-    case 10: play_music("mbt90mnb t87>c<bt75agmbt62mlf+2mbg>c"); break;
-    case 11: play_music("p4 <b2"); break;
-    case 12: play_music("mba.mng8 mlg2.p4"); break;
-    case 13:  // the second carol ends, and with it the finale
-      music_events_off();
-      s.show_finished = FLAG_TRUE;
-      break;
-    default: break;
+  if (s.phrase_number >= 0 && s.phrase_number < static_cast<int>(CAROL_PHRASES.size())) {
+    const CarolPhrase& phrase = CAROL_PHRASES[static_cast<std::size_t>(s.phrase_number)];
+    if (!phrase.music.empty()) play_music(phrase.music);
+    if (phrase.events_off) music_events_off();
+    if (phrase.finishes_show) s.show_finished = FLAG_TRUE;
   }
   s.phrase_number = static_cast<std::int16_t>(s.phrase_number + 1);
 }
@@ -122,6 +111,11 @@ void run_finale() {
     if (s.phrase_number == CAPTION_PHRASE && s.caption_done == FLAG_FALSE) show_caption();
     poll_events();
     if (escape_pressed()) s.show_finished = FLAG_TRUE;
+    // Past the twinkle a pass has nothing to wait on: it only looks for the feeder's next call
+    // and for Escape, so it sleeps until the sound or the keys can have changed.
+    if (s.show_finished == FLAG_FALSE && s.phrase_number >= WHITEOUT_PHRASE) {
+      idle_pass(platform::WATCH_KEYS | WATCH_SOUND);
+    }
   } while (s.show_finished == FLAG_FALSE);
 }
 
