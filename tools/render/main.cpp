@@ -1,6 +1,6 @@
 // veldorin-render: runs the show on the virtual host and writes what is asked of it: frames as
-// PNG pictures or raw dumps, a trace of events, the sound. Exit status and standard output are
-// the show's.
+// PNG pictures or raw dumps, a video, a trace of events, the sound. Exit status and standard output
+// are the show's.
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,11 +9,14 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 
 #include "options.h"
+#include "platform/speaker_synth.h"
 #include "platform/virtual/virtual_host.h"
 #include "png_writer.h"
 #include "show/show_driver.h"
+#include "video_writer.h"
 #include "wav_writer.h"
 
 namespace fs = std::filesystem;
@@ -54,6 +57,20 @@ bool write_snapshot(const std::string& path, const platform::DisplaySource& s) {
   return render::write_png(path, 320, 200, rgb);
 }
 
+// The video with the run's sound laid under it, the first sample at the moment the first frame
+// was composed, so that picture and sound stay together.
+bool finish_video(render::VideoWriter& video, const platform::VirtualHost& host) {
+  platform::SpeakerSynth synth(render::WAV_SAMPLE_RATE_HZ);
+  for (const auto& change : host.recording().timeline()) {
+    synth.generator_change(change.at, change.divisor);
+  }
+  synth.skip_to(platform::blank_start_cycle(0));
+  const render::VideoSound sound{
+      synth.sample_rate_hz(),
+      [&synth](std::int16_t* out, std::size_t count) { synth.render(out, count); }};
+  return video.finish(&sound);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +85,7 @@ int main(int argc, char** argv) {
   make_absolute(o.dumps);
   if (o.trace_file) o.trace_file = absolute(*o.trace_file);
   if (o.wav_file) o.wav_file = absolute(*o.wav_file);
+  if (o.video_file) o.video_file = absolute(*o.video_file);
 
   platform::VirtualHost host;
   host.set_start_time(o.start_hundredths);
@@ -100,7 +118,9 @@ int main(int argc, char** argv) {
   std::stable_sort(o.dumps.begin(), o.dumps.end(), by_time);
   std::size_t next_snapshot = 0, next_dump = 0;
   bool write_failed = false;
+  std::optional<render::VideoWriter> video;
   host.set_frame_listener([&](std::int64_t, platform::Cycles at, const platform::DisplaySource& s) {
+    if (video) video->add_frame(s);
     while (next_snapshot < o.snapshots.size() && o.snapshots[next_snapshot].at <= at) {
       write_failed |= !write_snapshot(o.snapshots[next_snapshot++].path, s);
     }
@@ -115,25 +135,31 @@ int main(int argc, char** argv) {
     std::cerr << "veldorin-render: cannot enter " << o.dir << ": " << ec.message() << "\n";
     return 2;
   }
+  // A video that cannot be made does not stop the run: everything else asked for is still written.
+  if (o.video_file) video.emplace(*o.video_file).start();
 
   int status = 0;
   try {
     status = run_program(host);
   } catch (const platform::VirtualStop& stop) {
+    // Stopped at --until on purpose; otherwise the run is cut short, but what it made is kept.
     if (!o.until) {
       std::cerr << "veldorin-render: " << stop.what() << "\n";
-      return 3;
+      status = 3;
     }
-    // Stopped at --until on purpose.
   }
   std::cout.flush();
   if (o.wav_file && !render::write_wav(*o.wav_file, host.recording().timeline(), host.now())) {
     std::cerr << "veldorin-render: cannot write " << *o.wav_file << "\n";
-    return 3;
+    status = 3;
+  }
+  if (video && !finish_video(*video, host)) {
+    std::cerr << "veldorin-render: " << video->error() << "\n";
+    status = 3;
   }
   if (write_failed) {
     std::cerr << "veldorin-render: could not write every picture\n";
-    return 3;
+    status = 3;
   }
   return status;
 }

@@ -30,9 +30,11 @@ bool split_timed(const std::string& value, platform::Cycles& at, std::string& re
 const char* usage_text() {
   return "usage: veldorin-render [--dir DIR] [--start-time HH:MM:SS.cc] [--key T=KEY]...\n"
          "                       [--stdin FILE] [--snapshot T=FILE.png]... [--dump T=FILE]...\n"
-         "                       [--trace FILE] [--wav FILE] [--until T] [--console]\n"
+         "                       [--trace FILE] [--wav FILE] [--video FILE.mp4] [--until T]\n"
+         "                       [--console]\n"
          "  T is show time in seconds; KEY is esc, enter, tab, space, backspace, a printable\n"
          "  character, or up, down, left, right, home, end, pgup, pgdn, ins, del, f1..f12.\n"
+         "  --video writes the frames and the sound as an H.264 video in 4:3 (needs ffmpeg).\n"
          "  --console makes the virtual console interactive (the fatal report asks for a key).\n";
 }
 
@@ -113,6 +115,9 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
     } else if (arg == "--wav") {
       if (!value(v)) return std::nullopt;
       o.wav_file = v;
+    } else if (arg == "--video") {
+      if (!value(v)) return std::nullopt;
+      o.video_file = v;
     } else if (arg == "--until") {
       if (!value(v)) return std::nullopt;
       platform::Cycles at = 0;

@@ -30,6 +30,7 @@ struct Options {
   std::vector<TimedFile> dumps;
   std::optional<std::string> trace_file;
   std::optional<std::string> wav_file;
+  std::optional<std::string> video_file;
   std::optional<platform::Cycles> until;
   bool console_interactive = false;
 };

@@ -1,0 +1,234 @@
+#include "evening_palettes.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+#include "colour_map.h"
+
+namespace veldorin::art {
+
+Rgb mix(Rgb a, Rgb b, int weight64) {
+  auto one = [&](int p, int q) { return (p * (64 - weight64) + q * weight64 + 32) / 64; };
+  return {one(a.r, b.r), one(a.g, b.g), one(a.b, b.b)};
+}
+
+namespace {
+
+// Spreads the anchors evenly over the ramp, from its first index to its last, and blends
+// between neighbouring anchors.
+void paint_ramp(Palette& p, const Ramp& ramp, const std::vector<Rgb>& anchors) {
+  const int spans = static_cast<int>(anchors.size()) - 1;
+  const int last = ramp.count - 1;
+  for (int i = 0; i <= last; ++i) {
+    if (spans == 0 || last == 0) {
+      p[ramp[i]] = anchors[0];
+      continue;
+    }
+    // Position of step i along the anchors in 64ths of a span.
+    const int pos = (i * spans * 64 + last / 2) / last;
+    const int span = std::min(pos / 64, spans - 1);
+    p[ramp[i]] = mix(anchors[span], anchors[span + 1], pos - span * 64);
+  }
+}
+
+void set_entries(Palette& p, const Ramp& ramp, std::initializer_list<Rgb> colours) {
+  int i = 0;
+  for (const Rgb& c : colours) p[ramp[i++]] = c;
+}
+
+// A window ramp: lit glass from the edge to the hot core, and two shades of snow warmed by
+// it; dark glass reflects the sky and the snow shades stay plain snow.
+void paint_window(Palette& p, const Ramp& ramp, bool lit, int warmth64) {
+  const Rgb strong_snow = p[ink::kSnow[ink::kHouseShadowSnowLevel]];
+  const Rgb weak_snow = strong_snow;
+  if (!lit) {
+    const Rgb sky_dark = p[ink::kSky[3]];
+    set_entries(p, ramp,
+                {mix(sky_dark, {0, 0, 0}, 24), sky_dark, p[ink::kSky[6]], p[ink::kSky[9]],
+                 strong_snow, weak_snow});
+    return;
+  }
+  const Rgb warm{63, 40, 14};
+  set_entries(p, ramp,
+              {mix({26, 12, 6}, {36, 18, 6}, warmth64),
+               mix({50, 30, 10}, {56, 34, 10}, warmth64),
+               mix({60, 44, 18}, {63, 48, 18}, warmth64),
+               {63, 58, 38},
+               mix(strong_snow, warm, 12 + warmth64 / 6),
+               mix(weak_snow, warm, 6 + warmth64 / 12)});
+}
+
+struct HourColours {
+  std::vector<Rgb> sky, snow, far_hills, near_hills, fir, wood, red_wall, ochre_wall, blue_wall,
+      slate, brick, smoke, ice, stone;
+  Rgb star_bright, star_bright_glint;
+  bool mid_stars, faint_stars;
+  Rgb moon_crater, moon_shade, moon_body, moon_bright;
+  int moon_halo64;  // how strongly the halo lifts the sky
+  bool night_windows, late_windows;
+  int warmth64;
+  Rgb chapel_glow;
+};
+
+Palette build(const HourColours& h) {
+  Palette p{};
+  p[ink::kInk] = {1, 1, 4};
+  paint_ramp(p, ink::kSky, h.sky);
+  paint_ramp(p, ink::kSnow, h.snow);
+  paint_ramp(p, ink::kFarHills, h.far_hills);
+  paint_ramp(p, ink::kNearHills, h.near_hills);
+  paint_ramp(p, ink::kFir, h.fir);
+  paint_ramp(p, ink::kWood, h.wood);
+  paint_ramp(p, ink::kRedWall, h.red_wall);
+  paint_ramp(p, ink::kOchreWall, h.ochre_wall);
+  paint_ramp(p, ink::kBlueWall, h.blue_wall);
+  paint_ramp(p, ink::kSlate, h.slate);
+  paint_ramp(p, ink::kBrick, h.brick);
+  paint_ramp(p, ink::kSmoke, h.smoke);
+  paint_ramp(p, ink::kIce, h.ice);
+  paint_ramp(p, ink::kStone, h.stone);
+
+  // Stars that have not come out yet wear the colour of the sky they sit in.
+  const Rgb hidden = p[ink::kSky[2]];
+  set_entries(p, ink::kStarBright, {h.star_bright, h.star_bright_glint});
+  set_entries(p, ink::kStarMid,
+              {h.mid_stars ? mix(hidden, h.star_bright, 40) : mix(hidden, h.star_bright, 8),
+               h.mid_stars ? mix(hidden, h.star_bright, 12) : hidden});
+  set_entries(p, ink::kStarFaint,
+              {h.faint_stars ? mix(hidden, h.star_bright, 30) : hidden, hidden});
+
+  const Rgb halo_sky = p[ink::kSky[4]];
+  set_entries(p, ink::kMoon,
+              {h.moon_crater, h.moon_shade, h.moon_body, h.moon_bright,
+               mix(halo_sky, h.moon_body, h.moon_halo64 / 2),
+               mix(halo_sky, h.moon_body, h.moon_halo64 / 4)});
+
+  paint_window(p, ink::kWindowDusk, true, h.warmth64);
+  paint_window(p, ink::kWindowNight, h.night_windows, h.warmth64);
+  paint_window(p, ink::kWindowLate, h.late_windows, h.warmth64);
+  set_entries(p, ink::kBerry, {{36, 5, 7}, {52, 12, 10}});
+  p[ink::kCarrot] = {48, 22, 6};
+  p[ink::kCoal] = {3, 3, 5};
+  set_entries(p, ink::kLantern, {{63, 52, 26}, {48, 28, 10}});
+  p[ink::kTouchUpGlow] = h.chapel_glow;
+
+  // The lamps: their dark colours, the ones the strings are drawn with.
+  for (int i = 196; i <= 210; i += 2) {
+    p[i] = {2, 3, 5};
+    p[i + 1] = {3, 3, 4};
+  }
+  for (int i = 176; i <= 188; i += 4) {
+    p[i] = {2, 3, 4};
+    p[i + 1] = {2, 2, 3};
+    p[i + 2] = {2, 3, 5};
+    p[i + 3] = {3, 3, 4};
+  }
+  p[192] = {44, 38, 32};
+  p[193] = {2, 3, 4};
+  p[194] = {32, 22, 14};
+  p[195] = {28, 24, 22};
+  // The caption's colour once it has faded in.
+  p[255] = {63, 50, 50};
+  return p;
+}
+
+}  // namespace
+
+Palette evening_palette(Hour hour) {
+  switch (hour) {
+    case Hour::dusk:
+      return build({
+          .sky = {{4, 6, 18}, {9, 12, 28}, {24, 21, 36}},
+          .snow = {{9, 12, 25}, {27, 31, 46}, {50, 53, 62}},
+          .far_hills = {{8, 10, 24}, {18, 20, 35}, {38, 39, 52}},
+          .near_hills = {{5, 8, 17}, {12, 15, 26}},
+          .fir = {{2, 6, 7}, {6, 12, 11}, {12, 20, 17}, {20, 28, 24}},
+          .wood = {{5, 4, 6}, {14, 9, 9}, {24, 16, 13}},
+          .red_wall = {{10, 4, 7}, {22, 9, 10}, {32, 14, 13}},
+          .ochre_wall = {{13, 10, 11}, {26, 19, 15}, {38, 29, 20}},
+          .blue_wall = {{6, 9, 15}, {12, 17, 24}, {20, 26, 33}},
+          .slate = {{6, 7, 13}, {16, 18, 27}},
+          .brick = {{12, 5, 6}, {30, 14, 12}},
+          .smoke = {{13, 15, 28}, {24, 26, 37}},
+          .ice = {{10, 13, 28}, {30, 31, 44}},
+          .stone = {{12, 13, 21}, {34, 34, 41}},
+          .star_bright = {36, 38, 48},
+          .star_bright_glint = {14, 16, 30},
+          .mid_stars = false,
+          .faint_stars = false,
+          .moon_crater = {40, 40, 43},
+          .moon_shade = {46, 46, 47},
+          .moon_body = {54, 54, 51},
+          .moon_bright = {60, 60, 56},
+          .moon_halo64 = 14,
+          .night_windows = false,
+          .late_windows = false,
+          .warmth64 = 0,
+          .chapel_glow = {58, 42, 16},
+      });
+    case Hour::night:
+      return build({
+          .sky = {{2, 3, 12}, {6, 8, 21}, {13, 13, 27}},
+          .snow = {{6, 8, 20}, {20, 23, 39}, {43, 47, 59}},
+          .far_hills = {{5, 6, 17}, {11, 12, 25}, {26, 28, 42}},
+          .near_hills = {{3, 5, 12}, {8, 10, 19}},
+          .fir = {{1, 4, 5}, {4, 9, 9}, {9, 16, 14}, {16, 24, 21}},
+          .wood = {{4, 3, 5}, {11, 7, 8}, {20, 13, 11}},
+          .red_wall = {{8, 3, 6}, {18, 7, 9}, {27, 12, 12}},
+          .ochre_wall = {{10, 8, 10}, {21, 15, 13}, {32, 24, 17}},
+          .blue_wall = {{4, 7, 12}, {9, 13, 20}, {16, 21, 28}},
+          .slate = {{4, 5, 10}, {12, 14, 22}},
+          .brick = {{9, 4, 5}, {24, 11, 10}},
+          .smoke = {{9, 10, 22}, {19, 21, 32}},
+          .ice = {{6, 8, 20}, {22, 23, 36}},
+          .stone = {{8, 9, 16}, {27, 27, 35}},
+          .star_bright = {52, 54, 60},
+          .star_bright_glint = {18, 20, 34},
+          .mid_stars = true,
+          .faint_stars = false,
+          .moon_crater = {44, 44, 47},
+          .moon_shade = {52, 52, 52},
+          .moon_body = {60, 60, 56},
+          .moon_bright = {63, 63, 60},
+          .moon_halo64 = 16,
+          .night_windows = true,
+          .late_windows = false,
+          .warmth64 = 32,
+          .chapel_glow = {61, 46, 18},
+      });
+    case Hour::late:
+      break;
+  }
+  return build({
+      .sky = {{1, 1, 8}, {3, 4, 15}, {8, 8, 20}},
+      .snow = {{5, 6, 17}, {17, 20, 35}, {39, 43, 57}},
+      .far_hills = {{3, 4, 13}, {8, 9, 20}, {20, 22, 36}},
+      .near_hills = {{2, 3, 9}, {6, 8, 16}},
+      .fir = {{1, 3, 4}, {3, 8, 8}, {8, 14, 13}, {14, 22, 19}},
+      .wood = {{3, 2, 4}, {10, 6, 7}, {18, 12, 10}},
+      .red_wall = {{7, 3, 5}, {16, 6, 8}, {25, 11, 11}},
+      .ochre_wall = {{9, 7, 9}, {19, 14, 12}, {30, 22, 16}},
+      .blue_wall = {{3, 6, 11}, {8, 12, 18}, {14, 19, 26}},
+      .slate = {{3, 4, 9}, {10, 12, 20}},
+      .brick = {{8, 3, 5}, {22, 10, 9}},
+      .smoke = {{6, 7, 18}, {16, 18, 29}},
+      .ice = {{4, 6, 16}, {18, 19, 32}},
+      .stone = {{7, 8, 14}, {24, 24, 32}},
+      .star_bright = {63, 63, 60},
+      .star_bright_glint = {22, 24, 40},
+      .mid_stars = true,
+      .faint_stars = true,
+      .moon_crater = {46, 46, 49},
+      .moon_shade = {54, 54, 54},
+      .moon_body = {62, 62, 58},
+      .moon_bright = {63, 63, 62},
+      .moon_halo64 = 18,
+      .night_windows = true,
+      .late_windows = true,
+      .warmth64 = 64,
+      .chapel_glow = {63, 50, 22},
+  });
+}
+
+}  // namespace veldorin::art

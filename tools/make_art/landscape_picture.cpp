@@ -1,0 +1,243 @@
+#include "landscape_picture.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "colour_map.h"
+#include "night_sky.h"
+#include "paint_kit.h"
+#include "scene_layout.h"
+#include "seeded_random.h"
+#include "shapes.h"
+
+namespace veldorin::art {
+
+namespace {
+
+// The moon stands off to the left of this picture (above the village), so slopes that face
+// left catch its light.
+
+// The frozen lake in the valley mirrors the forest, the mountains and the sky above them.
+constexpr int kLakeX = 214, kLakeShore = 116, kLakeHalfWidth = 62, kLakeDepth = 9;
+
+int lake_half_width(int y) {
+  const int t = y - kLakeShore;  // 0 .. depth
+  if (t < 0 || t > kLakeDepth) return -1;
+  // Widest along the far shore, narrowing toward us: a shallow bowl seen from above.
+  return kLakeHalfWidth - t * t * kLakeHalfWidth / (kLakeDepth * kLakeDepth + 20) - t;
+}
+
+void paint_lake(Canvas& c) {
+  const Canvas above = c;
+  for (int y = kLakeShore; y <= kLakeShore + kLakeDepth; ++y) {
+    const int half = lake_half_width(y);
+    const int wobble = (smooth_noise(y * 37, 11, 81) - 128) / 40;
+    for (int x = kLakeX - half + wobble; x <= kLakeX + half + wobble; ++x) {
+      const bool rim = x <= kLakeX - half + wobble + 1 || x >= kLakeX + half + wobble - 1 ||
+                       y == kLakeShore + kLakeDepth;
+      if (rim) {
+        c.set(x, y, ink::kSnow[x < kLakeX ? 12 : 8]);
+        continue;
+      }
+      // What the ice reflects, seen as if the shore were a mirror line, squashed.
+      const int source_y = kLakeShore - 1 - (y - kLakeShore) * 3;
+      const std::uint8_t seen = above.at(x, source_y);
+      int level16;
+      if (seen >= ink::kSky[0] && seen <= ink::kSky[15]) {
+        level16 = 2 * 16 + (seen - ink::kSky[0]) * 3 / 2 * 2;
+      } else if (seen >= ink::kFarHills[0] && seen <= ink::kFarHills[5]) {
+        level16 = 16 + (seen - ink::kFarHills[0]) * 10;
+      } else {
+        level16 = 4;
+      }
+      // Polished streaks along the ice.
+      if ((x + y * 7) % 13 < 2) level16 += 14;
+      c.set(x, y, ink::kIce.pick(std::clamp(level16, 0, 5 * 16), x, y));
+    }
+  }
+}
+
+// Runner tracks of a sleigh, coming from the village on the left and curving to the farm.
+void paint_sleigh_tracks(Canvas& c) {
+  for (int x = 0; x <= 72; ++x) {
+    // A gentle curve from the lower left up to the farm's gate.
+    const int t = 72 - x;
+    const int y = 119 + t * t / 190 + t / 8;
+    const int gauge = 2 + t / 22;
+    for (int runner = 0; runner < 2; ++runner) {
+      const int ry = y + runner * gauge;
+      const std::uint8_t here = c.at(x, ry);
+      if (here < ink::kSnow[0] || here > ink::kSnow[15]) continue;
+      c.set(x, ry, ink::kSnow[8]);
+      c.set(x, ry + 1, ink::kSnow[14]);
+    }
+    // The horse's hooves between the runners.
+    if ((x * 5) % 7 < 2 && gauge > 2) c.set(x, y + gauge / 2 + 1, ink::kSnow[9]);
+  }
+}
+
+void paint_farm(Canvas& c) {
+  // A farmhouse with a lit window, and a barn beside it.
+  const int base = 117;
+  for (int y = base - 8; y <= base; ++y)
+    for (int x = 58; x <= 72; ++x) c.set(x, y, ink::kRedWall[x > 69 ? 3 : 2]);
+  fill_polygon({{55, base - 8}, {65, base - 15}, {76, base - 8}}, [&](int x, int y) {
+    c.set(x, y, ink::kSnow.pick(x < 65 ? 13 * 16 : 10 * 16, x, y));
+  });
+  for (int x = 56; x <= 75; ++x) c.set(x, base - 8, ink::kWood[1]);
+  for (int y = base - 5; y <= base - 3; ++y) {
+    c.set(61, y, ink::kWindowDusk[y == base - 5 ? 1 : 2]);
+    c.set(62, y, ink::kWindowDusk[y == base - 4 ? 3 : 2]);
+    c.set(67, y, ink::kWindowDusk[1]);
+    c.set(68, y, ink::kWindowDusk[2]);
+  }
+  for (int y = base - 3; y <= base; ++y)
+    for (int x = 70; x <= 71; ++x) c.set(x, y, ink::kWood[1]);
+  // Chimney and smoke.
+  for (int y = base - 16; y <= base - 12; ++y) c.set(69, y, ink::kBrick[1]);
+  c.set(69, base - 17, ink::kSnow[13]);
+  for (int i = 0; i < 5; ++i) {
+    fill_ellipse(70 + i + i * i / 3, base - 19 - i * 3, 1 + i / 2, 1 + i / 3, [&](int x, int y) {
+      const std::uint8_t here = c.at(x, y);
+      const bool over_sky = here >= ink::kSky[0] && here <= ink::kSky[15];
+      const bool over_hills = here >= ink::kFarHills[0] && here <= ink::kNearHills[5];
+      if ((over_sky || over_hills) && dither_on(12 - i * 2, x, y))
+        c.set(x, y, ink::kSmoke[i < 2 ? 2 : 1]);
+    });
+  }
+  // The barn: dark boards, a snowy roof with a long lit slope.
+  for (int y = base - 10; y <= base; ++y)
+    for (int x = 78; x <= 96; ++x) c.set(x, y, ink::kWood[(x - 78) % 3 == 0 ? 0 : 1]);
+  fill_polygon({{75, base - 10}, {87, base - 19}, {99, base - 10}}, [&](int x, int y) {
+    c.set(x, y, ink::kSnow.pick(x < 87 ? 13 * 16 : 9 * 16 + 8, x, y));
+  });
+  for (int y = base - 6; y <= base; ++y)
+    for (int x = 84; x <= 90; ++x) c.set(x, y, ink::kWood[(x + y) % 4 == 0 ? 2 : 0]);
+}
+
+void paint_fence(Canvas& c, Point from, Point to, int post_gap) {
+  const auto rail = line_pixels(from, to);
+  for (std::size_t i = 0; i < rail.size(); ++i) {
+    const Point& p = rail[i];
+    c.set(p.x, p.y, ink::kWood[1]);
+    c.set(p.x, p.y - 2, ink::kWood[2]);
+    c.set(p.x, p.y - 3, ink::kSnow[13]);
+    if (i % post_gap == 0) {
+      for (int y = p.y - 4; y <= p.y + 1; ++y) c.set(p.x, y, ink::kWood[y == p.y - 4 ? 3 : 1]);
+      c.set(p.x, p.y - 5, ink::kSnow[14]);
+    }
+  }
+}
+
+void paint_fir(Canvas& c, int cx, int top, int bottom, SeededRandom& random) {
+  const int height = bottom - top;
+  const int tiers = 4 + height / 12;
+  const int tier_rows = height / tiers + 2;
+  for (int tier = tiers - 1; tier >= 0; --tier) {
+    const int t_top = top + tier * (height - tier_rows) / (tiers - 1);
+    const int t_bottom = t_top + tier_rows;
+    for (int y = t_top; y <= t_bottom; ++y) {
+      const int half = (y - top) * 2 / 7 + (y - t_top) / 3;
+      for (int x = cx - half; x <= cx + half; ++x) {
+        const int side = (cx - x) * 16 / (half + 1);  // lit on the left here
+        int level16 = 16 + (y - t_top) * 16 / tier_rows + side + random.between(-8, 8);
+        const int from_bottom = t_bottom - y;
+        if (from_bottom == 0) level16 = 4;
+        if (from_bottom >= 1 && from_bottom <= 2 && random.below(4) != 0 &&
+            std::abs(x - cx) < half) {
+          c.set(x, y, ink::kSnow[8 + (side + 16) / 6 + (from_bottom == 1 ? 1 : 0)]);
+          continue;
+        }
+        if (std::abs(x - cx) == half && random.below(3) == 0) continue;
+        c.set(x, y, ink::kFir.pick(std::clamp(level16, 0, 6 * 16), x, y));
+      }
+    }
+  }
+  for (int y = bottom + 1; y <= bottom + 3; ++y) {
+    c.set(cx, y, ink::kWood[1]);
+    c.set(cx + 1, y, ink::kWood[0]);
+  }
+}
+
+void paint_shadow(Canvas& c, int cx, int cy, int rx, int ry) {
+  fill_ellipse(cx, cy, rx, ry, [&](int x, int y) {
+    const std::uint8_t here = c.at(x, y);
+    if (here < ink::kSnow[0] || here > ink::kSnow[15]) return;
+    c.set(x, y, ink::kSnow[std::max(here - ink::kSnow[0] - 4, 5)]);
+  });
+}
+
+// A deer at the lake's edge, looking toward the village.
+void paint_deer(Canvas& c, int x0, int feet) {
+  const char* rows[] = {
+      ".a.a.......",  //
+      "..a........",  //
+      ".hHH.......",  //
+      "HHHH.......",  //
+      "...Hbbbbbb.",  //
+      "...bbbbbbbb",  //
+      "...bbbbbbb.",  //
+      "...l.l..l.l",  //
+      "...l.l..l.l",  //
+  };
+  const int top = feet - 8;
+  for (int r = 0; r < 9; ++r) {
+    for (int col = 0; rows[r][col] != '\0'; ++col) {
+      const char k = rows[r][col];
+      if (k == '.') continue;
+      std::uint8_t colour = ink::kWood[1];
+      if (k == 'a') colour = ink::kWood[2];
+      if (k == 'H' || (k == 'b' && r == 4)) colour = ink::kWood[3];  // the moonlit back
+      if (k == 'h') colour = ink::kInk;
+      if (k == 'l') colour = ink::kWood[0];
+      c.set(x0 + col, top + r, colour);
+    }
+  }
+  for (int x = x0 + 2; x <= x0 + 12; ++x) c.set(x, feet + 1, ink::kSnow[8]);
+}
+
+// A long drift across the foreground: its crest lit, its face toward us in shade.
+void paint_drift(Canvas& c) {
+  for (int x = c.left(); x <= c.right(); ++x) {
+    const int crest = 140 + (smooth_noise(x, 83, 88) - 128) / 14 + (x > 160 ? (x - 160) / 40 : 0);
+    for (int y = crest - 1; y <= crest + 6; ++y) {
+      const std::uint8_t here = c.at(x, y);
+      if (here < ink::kSnow[0] || here > ink::kSnow[15]) continue;
+      const int level = here - ink::kSnow[0];
+      const int rel = y - crest;
+      const int shaded =
+          rel < 0 ? std::min(level + 2, 15) : std::max(level - (5 - rel) * 2 / 3 - 1, 5);
+      if (rel < 0 || dither_on(16 - rel * 2, x, y)) c.set(x, y, ink::kSnow[shaded]);
+    }
+  }
+}
+
+}  // namespace
+
+Canvas draw_landscape() {
+  Canvas c(0, kFirstPictureTop, kFirstPictureWidth, kFirstPictureRows, ink::kSky[0]);
+  SeededRandom random(0xBEEFu);
+  paint_sky(c, kLandscapeOffset, -100, 0, 0);
+  paint_mountains(c, kLandscapeOffset);
+  paint_forest(c, kLandscapeOffset);
+  paint_field(c, kLandscapeOffset);
+  paint_farm(c);
+  paint_lake(c);
+  paint_sleigh_tracks(c);
+  paint_drift(c);
+  paint_deer(c, 162, 126);
+  paint_fence(c, {20, 126}, {120, 120}, 6);
+  paint_fence(c, {120, 120}, {160, 118}, 6);
+  paint_shadow(c, 283, 134, 14, 2);
+  paint_fir(c, 292, 88, 131, random);
+  paint_fir(c, 311, 97, 135, random);
+  paint_fir(c, 272, 104, 130, random);
+  paint_shadow(c, 140, 131, 12, 2);
+  paint_fir(c, 136, 106, 128, random);
+  paint_fir(c, 149, 112, 130, random);
+  paint_fir(c, 126, 114, 129, random);
+  paint_fir(c, 14, 108, 128, random);
+  return c;
+}
+
+}  // namespace veldorin::art
