@@ -1,6 +1,7 @@
 // The sound of a rendered run: the trace's tone events and the WAV written beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,14 +29,15 @@ TEST(SoundRender, WavAndTraceFollowTheFirstCarolOpening) {
                                     "--wav", (dir / "s.wav").string(), "--until", "8"});
   ASSERT_EQ(run.status, 0) << run.err;
 
-  // The opening's sixteen records back to back, then the generator switched off.
+  // The opening's sixteen records back to back, and the first phrase, queued by the carol feeder
+  // while the opening's last note sounds, straight after them: the generator never falls silent.
   std::vector<TraceEvent> tones;
-  std::int64_t silence_step = -1;
+  int silences = 0;
   for (const auto& e : read_trace(dir / "t.jsonl")) {
     if (e.ev == "tone") tones.push_back(e);
-    if (e.ev == "silence") silence_step = std::stoll(e.raw("step"));
+    if (e.ev == "silence") ++silences;
   }
-  ASSERT_EQ(tones.size(), 16u);
+  ASSERT_EQ(tones.size(), 17u);
   std::int64_t next = std::stoll(tones[0].raw("step"));
   const std::int64_t first_step = next;
   for (std::size_t i = 0; i < tones.size(); ++i) {
@@ -46,7 +48,10 @@ TEST(SoundRender, WavAndTraceFollowTheFirstCarolOpening) {
   }
   EXPECT_EQ(tones[0].raw("divisor"), "1521");  // 784 Hz
   EXPECT_EQ(tones[0].raw("steps"), "393");
-  EXPECT_EQ(silence_step, first_step + 3588);
+  const std::int64_t join_step = first_step + 3588;
+  EXPECT_EQ(std::stoll(tones[16].raw("step")), join_step);
+  EXPECT_EQ(tones[16].raw("divisor"), "1015");  // the first phrase's d, 1175.5 Hz
+  EXPECT_EQ(silences, 0);
 
   // A 48 kHz 16-bit mono PCM file covering the 8 s.
   const std::string wav = read_file(dir / "s.wav");
@@ -84,10 +89,14 @@ TEST(SoundRender, WavAndTraceFollowTheFirstCarolOpening) {
   }
   ASSERT_GT(crossings, 100);
   EXPECT_NEAR((crossings - 1.0) * 48000 / (last - first), 1193180.0 / 1521, 0.05);
-  // After the last record the speaker has fallen silent.
-  for (std::size_t i = sample_of_step(silence_step) + 4800; i < s.size(); ++i) {
-    ASSERT_LE(std::abs(s[i]), 4) << i;
+  // Across the join the speaker sounds on: the first phrase's opening note (a period of about 41
+  // samples) shows no stretch of silence as long as a period.
+  int quiet = 0, longest_quiet = 0;
+  for (std::size_t i = sample_of_step(join_step) + 16; i < sample_of_step(join_step + 300); ++i) {
+    quiet = std::abs(s[i]) <= 4 ? quiet + 1 : 0;
+    longest_quiet = std::max(longest_quiet, quiet);
   }
+  EXPECT_LT(longest_quiet, 40);
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+#include "show/carols.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/virtual/virtual_host.h"
+#include "show/show_driver.h"
+#include "show/show_state.h"
+#include "sound/music_string.h"
+#include "sound/tone_queue.h"
+
+namespace veldorin {
+namespace {
+
+struct Tone {
+  std::string kind;
+  std::int64_t divisor;
+  std::int64_t steps;
+  friend bool operator==(const Tone&, const Tone&) = default;
+};
+
+class CarolFeeder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_.set_trace_stream(&trace_);
+    platform::set_host(&host_);
+    reset_program_state();
+    on_music_low(1, carol_feeder);
+    music_events_on();
+  }
+  void TearDown() override {
+    reset_program_state();
+    platform::set_host(nullptr);
+  }
+
+  // Lets everything queued sound out and returns the tones sounded since the last call.
+  std::vector<Tone> sound_out() {
+    while (next_sound_change() != platform::NEVER) host_.wait(0, next_sound_change());
+    std::vector<Tone> tones;
+    std::istringstream lines(trace_.str());
+    trace_.str("");
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("\"ev\":\"tone\"") == std::string::npos) continue;
+      const auto number = [&](const std::string& key) {
+        return std::stoll(line.substr(line.find("\"" + key + "\":") + key.size() + 3));
+      };
+      const bool note = line.find("\"kind\":\"note\"") != std::string::npos;
+      tones.push_back({note ? "note" : "gap", number("divisor"), number("steps")});
+    }
+    return tones;
+  }
+
+  // Calls the feeder with `phrase` as the phrase number and lets what it queued sound out.
+  std::vector<Tone> feed(std::int16_t phrase) {
+    show_state().phrase_number = phrase;
+    carol_feeder();
+    return sound_out();
+  }
+
+  platform::VirtualHost host_;
+  std::ostringstream trace_;
+};
+
+struct PhraseAction {
+  std::int16_t phrase;
+  int notes;  // note records sounded, rests included
+  std::int64_t steps;
+  bool events_on_after;
+  bool finished_after;
+};
+
+std::int64_t total_steps(const std::vector<Tone>& tones) {
+  std::int64_t steps = 0;
+  for (const auto& t : tones) steps += t.steps;
+  return steps;
+}
+
+int notes(const std::vector<Tone>& tones) {
+  int n = 0;
+  for (const auto& t : tones) n += t.kind == "note" ? 1 : 0;
+  return n;
+}
+
+// The two carols as the show feeds them, each phrase inheriting the settings of the one before:
+// what each call queues, whether the event stays on, whether the finale ends.
+TEST_F(CarolFeeder, EachPhraseNumberHasItsAction) {
+  const PhraseAction first_carol[] = {
+      {1, 6, 3596, true, false}, {2, 9, 3588, true, false}, {3, 9, 3588, true, false},
+      {4, 7, 3592, true, false}, {5, 7, 3592, true, false}, {6, 0, 0, false, false},
+  };
+  const PhraseAction second_carol[] = {
+      {7, 12, 5759, true, false}, {8, 13, 5760, true, false}, {9, 14, 5760, true, false},
+      {10, 8, 4500, true, false}, {11, 2, 1741, true, false}, {12, 4, 3479, true, false},
+      {13, 0, 0, false, true},
+  };
+  auto check = [&](const PhraseAction& a) {
+    SCOPED_TRACE(a.phrase);
+    const auto tones = feed(a.phrase);
+    EXPECT_EQ(notes(tones), a.notes);
+    EXPECT_EQ(total_steps(tones), a.steps);
+    EXPECT_EQ(show_state().phrase_number, a.phrase + 1);
+    EXPECT_EQ(music_event().enabled, a.events_on_after);
+    EXPECT_EQ(show_state().show_finished, a.finished_after ? FLAG_TRUE : FLAG_FALSE);
+  };
+  play_music(FIRST_CAROL_OPENING);
+  sound_out();
+  for (const auto& a : first_carol) check(a);
+  // The fifth phrase leaves the foreground mode in force; the second opening ends it.
+  EXPECT_EQ(music_mode(), MusicMode::foreground);
+  music_events_on();
+  play_music(SECOND_CAROL_OPENING);
+  EXPECT_EQ(music_mode(), MusicMode::background);
+  sound_out();
+  for (const auto& a : second_carol) check(a);
+}
+
+TEST_F(CarolFeeder, NumbersOutsideTheCarolsOnlyCount) {
+  for (const int number : {0, 14, -1, 100}) {
+    const auto phrase = static_cast<std::int16_t>(number);
+    SCOPED_TRACE(phrase);
+    EXPECT_TRUE(feed(phrase).empty());
+    EXPECT_EQ(show_state().phrase_number, phrase + 1);
+    EXPECT_TRUE(music_event().enabled);
+    EXPECT_EQ(show_state().show_finished, FLAG_FALSE);
+  }
+}
+
+TEST_F(CarolFeeder, PhrasesTwoAndThreeSoundTheSame) {
+  play_music(FIRST_CAROL_OPENING);
+  feed(1);
+  const auto second = feed(2);
+  const auto third = feed(3);
+  EXPECT_EQ(notes(second), 9);
+  EXPECT_EQ(second, third);
+}
+
+}  // namespace
+}  // namespace veldorin
