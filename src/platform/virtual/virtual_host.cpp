@@ -126,7 +126,9 @@ void VirtualHost::wait(unsigned watch, Cycles wake_by) {
   Cycles next = wake_by;
   if (watch & WATCH_CLOCK) next = std::min(next, next_tick_after(now_));
   if (watch & WATCH_RETRACE) next = std::min(next, next_retrace_edge_after(now_));
-  if ((watch & WATCH_KEYS) && !stdin_redirected_) next = std::min(next, next_key_after(now_));
+  // Redirected input always has its next byte, or its end, ready to be read.
+  if ((watch & WATCH_KEYS) && stdin_redirected_) return;
+  if (watch & WATCH_KEYS) next = std::min(next, next_key_after(now_));
   if (next == NEVER) throw VirtualStop("the show waits for something that never comes");
   if (next <= now_) return;  // already due: the caller looks again
   if (next > time_limit_) {
