@@ -101,7 +101,6 @@ void carol_feeder() {
 
 void run_finale() {
   ShowState& s = show_state();
-  s.lamps_created = true;
   s.lamp_flags.fill(FLAG_TRUE);
   poll_events();
   refresh_lamps();
