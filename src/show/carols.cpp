@@ -76,6 +76,14 @@ void show_caption() {
   }
 }
 
+// Whether a pass of the finale would twinkle, white out or show the caption now.
+bool finale_action_due() {
+  const ShowState& s = show_state();
+  return s.phrase_number < WHITEOUT_PHRASE ||
+         (s.phrase_number == WHITEOUT_PHRASE && s.whiteout_done == FLAG_FALSE) ||
+         (s.phrase_number == CAPTION_PHRASE && s.caption_done == FLAG_FALSE);
+}
+
 }  // namespace
 
 void carol_feeder() {
@@ -93,7 +101,6 @@ void carol_feeder() {
 
 void run_finale() {
   ShowState& s = show_state();
-  s.lamps_created = true;
   s.lamp_flags.fill(FLAG_TRUE);
   poll_events();
   refresh_lamps();
@@ -112,8 +119,11 @@ void run_finale() {
     poll_events();
     if (escape_pressed()) s.show_finished = FLAG_TRUE;
     // Past the twinkle a pass has nothing to wait on: it only looks for the feeder's next call
-    // and for Escape, so it sleeps until the sound or the keys can have changed.
-    if (s.show_finished == FLAG_FALSE && s.phrase_number >= WHITEOUT_PHRASE) {
+    // and for Escape, so it sleeps until the sound or the keys can have changed. The feeder may
+    // have come due while the keys were read; it gets its turn first, and the loop sleeps only
+    // when the next pass would find nothing to do.
+    poll_events();
+    if (s.show_finished == FLAG_FALSE && !finale_action_due()) {
       idle_pass(platform::WATCH_KEYS | WATCH_SOUND);
     }
   } while (s.show_finished == FLAG_FALSE);

@@ -37,7 +37,6 @@ struct ShowState {
   PaletteSet palette_3{};
 
   // Lamp flags indexed by the lamp's colour number 176..210; created when the finale starts.
-  bool lamps_created = false;
   std::array<std::int16_t, LAST_LAMP - FIRST_LAMP + 1> lamp_flags{};
   std::int16_t& lamp_on(int colour) {
     return lamp_flags.at(static_cast<std::size_t>(colour - FIRST_LAMP));

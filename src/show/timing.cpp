@@ -31,8 +31,12 @@ void delay_seconds(float seconds) {
       break;
     }
     // A target that fell after the day's last reading (and so was not moved past midnight) is
-    // reached when the clock starts again from 0: no reading of that day could have shown it.
-    if (!wrapped_target && previous >= 0.0f && now + SECONDS_PER_DAY / 2 < previous) break;
+    // reached when the clock starts again from 0: no reading of that day could have shown it. A
+    // target the day's readings had already passed is left to the rule above.
+    if (!wrapped_target && previous >= 0.0f && previous < target &&
+        now + SECONDS_PER_DAY / 2 < previous) {
+      break;
+    }
     previous = now;
     idle_pass(platform::WATCH_CLOCK | WATCH_SOUND);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/screen.h"
 #include "platform/virtual/virtual_host.h"
 #include "show/show_driver.h"
 #include "show/show_state.h"
@@ -136,6 +137,47 @@ TEST_F(CarolFeeder, PhrasesTwoAndThreeSoundTheSame) {
   const auto third = feed(3);
   EXPECT_EQ(notes(second), 9);
   EXPECT_EQ(second, third);
+}
+
+// A machine on which taking a key from the keyboard lasts one sequencer step, as it may on a real
+// one: the music's event can come due while the finale looks for Escape.
+class SlowKeysHost : public platform::VirtualHost {
+ public:
+  platform::KeyRead read_key() override {
+    wait(0, now() + platform::STEP_CYCLES);
+    return VirtualHost::read_key();
+  }
+};
+
+void finale_on_its_own() {
+  on_music_low(1, carol_feeder);
+  open_screen(GRAPHICS_MODE);
+  run_finale();
+}
+
+// The finale waits for the feeder's next call while it has nothing else to do. A call that comes
+// due just as it looks for Escape is made at once, not when the next note ends: the caption
+// follows the b2 of phrase 11 as that note begins.
+TEST(Finale, AFeederCallDueWhileTheKeysAreReadIsMadeAtOnce) {
+  SlowKeysHost host;
+  std::ostringstream trace;
+  host.set_trace_stream(&trace);
+  run_guarded(host, finale_on_its_own);
+  std::int64_t feeder_11 = -1, feeder_12 = -1, caption = -1;
+  std::istringstream lines(trace.str());
+  for (std::string line; std::getline(lines, line);) {
+    const auto cycle = std::stoll(line.substr(line.find("\"cycle\":") + 8));
+    if (line.find("\"ev\":\"feeder\",\"phrase\":11") != std::string::npos) feeder_11 = cycle;
+    if (line.find("\"ev\":\"feeder\",\"phrase\":12") != std::string::npos) feeder_12 = cycle;
+    if (line.find("\"ev\":\"caption\"") != std::string::npos) caption = cycle;
+  }
+  ASSERT_GE(feeder_11, 0);
+  ASSERT_GE(feeder_12, 0);
+  // The b2 begins 1160 steps after the call for phrase 11, as with keys that take no time.
+  EXPECT_EQ(feeder_12 - feeder_11, 1160 * platform::STEP_CYCLES);
+  EXPECT_EQ(caption, feeder_12);
+  reset_program_state();
+  platform::set_host(nullptr);
 }
 
 }  // namespace

@@ -75,6 +75,14 @@ TEST_F(Timing, TargetBetweenTheDaysLastReadingAndMidnightStillEnds) {
   EXPECT_LT(seconds(), 0.2);
 }
 
+TEST_F(Timing, APassedTargetMoreThanTheGuardAwayIsNotReachedAtMidnight) {
+  start_at(23, 59, 0, 0);
+  // 1500 s back: every reading lies too far from the target, before midnight and after it, until
+  // the clock comes round to it the next evening.
+  host_.set_time_limit(120 * platform::GENERATOR_CLOCK_HZ);
+  EXPECT_THROW(delay_seconds(-1500.0f), platform::VirtualStop);
+}
+
 TEST_F(Timing, RetraceWaitEndsAtTheEndOfTheRetrace) {
   start_at(20, 0, 0, 0);
   const Cycles blank = platform::blank_start_cycle(5);
