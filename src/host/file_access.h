@@ -31,7 +31,8 @@ class OpenFile {
 
 // Opens for reading. Refusals: "Path not found" when a directory of the path does not exist,
 // "Permission denied" when another process holds a lock on the file, "Path/File access error"
-// when access is refused otherwise, "File not found" when the file does not exist and for every
+// when access is refused otherwise or the name is not a plain file (a directory, a named pipe, a
+// device), "File not found" when the file does not exist and for every
 // other failure.
 OpenFile open_for_reading(const std::string& name);
 
