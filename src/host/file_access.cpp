@@ -123,6 +123,7 @@ std::uint8_t open_error_number(int err, const std::string& name) {
   if (err == ENOENT) return directory_exists(name) ? ERR_FILE_NOT_FOUND : ERR_PATH_NOT_FOUND;
   if (err == ETXTBSY || err == EBUSY || err == EWOULDBLOCK) return ERR_PERMISSION_DENIED;
   if (access_refused(err)) return ERR_PATH_FILE_ACCESS;
+  if (err == EEXIST) return ERR_PATH_FILE_ACCESS;  // a link to nowhere, which is not followed
   return ERR_FILE_NOT_FOUND;
 }
 
@@ -133,8 +134,11 @@ OpenFile open_for_reading(const std::string& name) {
 }
 
 OpenFile open_or_create(const std::string& name) {
-  int fd = open_raw(name, O_RDWR | O_CREAT);
-  if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_WRONLY | O_CREAT);
+  int fd = open_raw(name, O_RDWR);
+  // Only a name that holds nothing at all is created: a link that points nowhere is not followed
+  // to make a file wherever it points.
+  if (fd < 0 && errno == ENOENT) fd = open_raw(name, O_RDWR | O_CREAT | O_EXCL);
+  if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_WRONLY);
   if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_RDONLY);
   if (fd < 0) raise_error(open_error_number(errno, name));
   return OpenFile(check_not_locked(refuse_unless_plain_file(fd)));

@@ -38,7 +38,8 @@ OpenFile open_for_reading(const std::string& name);
 
 // Opens for reading and writing, creating a missing file empty; when access is refused, tries
 // write access only and then read access only. Refusals as open_for_reading, except that a
-// missing file is created rather than reported.
+// missing file is created rather than reported; a link that points nowhere is refused ("Path/File
+// access error"), not followed to create its target.
 OpenFile open_or_create(const std::string& name);
 
 // The run-time error for an open that failed with the system error `err` (errno).

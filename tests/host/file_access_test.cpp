@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/errors.h"
@@ -44,6 +45,27 @@ TEST(FileAccess, ANamedPipeIsRefusedRatherThanWaitedOn) {
   EXPECT_TRUE(fs::is_regular_file(created));
   EXPECT_EQ(open_error(open_for_reading, created), 0);
   EXPECT_EQ(open_file_count(), 0);
+  fs::remove_all(dir);
+}
+
+// Only a file that is truly missing is created. A name left pointing nowhere would otherwise have
+// the show create a file wherever the link points.
+TEST(FileAccess, ALinkToNowhereIsNotFollowedToCreateAFile) {
+  char pattern[] = "/tmp/veldorin-files-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  const fs::path target = dir / "elsewhere" / "planted";
+  fs::create_directory(dir / "elsewhere");
+  fs::create_symlink(target, dir / "VELDV1.PAL");
+
+  EXPECT_EQ(open_error(open_or_create, (dir / "VELDV1.PAL").string()), ERR_PATH_FILE_ACCESS);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(open_file_count(), 0);
+
+  // Through a link to a file that exists, the file opens as it would by its own name.
+  std::ofstream(target).put('x');
+  EXPECT_EQ(open_error(open_or_create, (dir / "VELDV1.PAL").string()), 0);
+  EXPECT_EQ(fs::file_size(target), 1u);
   fs::remove_all(dir);
 }
 
