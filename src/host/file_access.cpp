@@ -33,7 +33,7 @@ bool directory_exists(const std::string& name) {
 }
 
 bool access_refused(int err) {
-  return err == EACCES || err == EPERM || err == EROFS || err == EISDIR;
+  return err == EACCES || err == EPERM || err == EROFS || err == EISDIR || err == ENXIO;
 }
 
 // Another process holding an exclusive lock on the file keeps us out, as a locked file would.
@@ -50,21 +50,25 @@ int check_not_locked(int fd) {
   return fd;
 }
 
-// A directory opens for reading on this system, but it is not a file the show can read: access is
-// refused, as it is where a directory cannot be opened at all.
-int refuse_directory(int fd) {
+// Only a plain file is one the show can read. A directory opens for reading on this system, and a
+// named pipe or a device would have its reads wait on another party, perhaps for ever: access to
+// any of them is refused, as it is where a directory cannot be opened at all.
+int refuse_unless_plain_file(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     raise_error(ERR_PATH_FILE_ACCESS);
   }
+  // The open did not wait; the reads of a plain file may.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
+// Opens without waiting: opening a named pipe for reading would otherwise wait for a writer.
 int open_raw(const std::string& name, int flags) {
   int fd;
   do {
-    fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -119,21 +123,25 @@ std::uint8_t open_error_number(int err, const std::string& name) {
   if (err == ENOENT) return directory_exists(name) ? ERR_FILE_NOT_FOUND : ERR_PATH_NOT_FOUND;
   if (err == ETXTBSY || err == EBUSY || err == EWOULDBLOCK) return ERR_PERMISSION_DENIED;
   if (access_refused(err)) return ERR_PATH_FILE_ACCESS;
+  if (err == EEXIST) return ERR_PATH_FILE_ACCESS;  // a link to nowhere, which is not followed
   return ERR_FILE_NOT_FOUND;
 }
 
 OpenFile open_for_reading(const std::string& name) {
   const int fd = open_raw(name, O_RDONLY);
   if (fd < 0) raise_error(open_error_number(errno, name));
-  return OpenFile(check_not_locked(refuse_directory(fd)));
+  return OpenFile(check_not_locked(refuse_unless_plain_file(fd)));
 }
 
 OpenFile open_or_create(const std::string& name) {
-  int fd = open_raw(name, O_RDWR | O_CREAT);
-  if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_WRONLY | O_CREAT);
+  int fd = open_raw(name, O_RDWR);
+  // Only a name that holds nothing at all is created: a link that points nowhere is not followed
+  // to make a file wherever it points.
+  if (fd < 0 && errno == ENOENT) fd = open_raw(name, O_RDWR | O_CREAT | O_EXCL);
+  if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_WRONLY);
   if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_RDONLY);
   if (fd < 0) raise_error(open_error_number(errno, name));
-  return OpenFile(check_not_locked(refuse_directory(fd)));
+  return OpenFile(check_not_locked(refuse_unless_plain_file(fd)));
 }
 
 void close_all_files() {

@@ -31,13 +31,15 @@ class OpenFile {
 
 // Opens for reading. Refusals: "Path not found" when a directory of the path does not exist,
 // "Permission denied" when another process holds a lock on the file, "Path/File access error"
-// when access is refused otherwise, "File not found" when the file does not exist and for every
+// when access is refused otherwise or the name is not a plain file (a directory, a named pipe, a
+// device), "File not found" when the file does not exist and for every
 // other failure.
 OpenFile open_for_reading(const std::string& name);
 
 // Opens for reading and writing, creating a missing file empty; when access is refused, tries
 // write access only and then read access only. Refusals as open_for_reading, except that a
-// missing file is created rather than reported.
+// missing file is created rather than reported; a link that points nowhere is refused ("Path/File
+// access error"), not followed to create its target.
 OpenFile open_or_create(const std::string& name);
 
 // The run-time error for an open that failed with the system error `err` (errno).
