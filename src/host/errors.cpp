@@ -94,6 +94,11 @@ void finish_after_error(std::uint8_t number, ErrorPlace place) {
   // An error raised while the program is already ending must not start the ending again.
   if (finishing) throw ProgramExit{0};
   finishing = true;
+  // However this ending is left (the normal exit, or a host that stops the run), the next
+  // program in this process starts without it.
+  struct Clear {
+    ~Clear() { finishing = false; }
+  } clear;
   h.write_console(report_line(number, place));
   if (h.tracing()) h.trace("error", {{"number", std::int64_t{number}}});
   close_all_files();
@@ -104,7 +109,6 @@ void finish_after_error(std::uint8_t number, ErrorPlace place) {
     h.wait_console_key();
     h.write_console("\r\n");
   }
-  finishing = false;
   end_show();
 }
 

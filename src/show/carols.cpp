@@ -124,7 +124,7 @@ void run_finale() {
     // when the next pass would find nothing to do.
     poll_events();
     if (s.show_finished == FLAG_FALSE && !finale_action_due()) {
-      idle_pass(platform::WATCH_KEYS | WATCH_SOUND);
+      idle_pass(platform::WATCH_KEYS | WATCH_SOUND | WATCH_EVENTS);
     }
   } while (s.show_finished == FLAG_FALSE);
 }

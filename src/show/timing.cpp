@@ -38,7 +38,7 @@ void delay_seconds(float seconds) {
       break;
     }
     previous = now;
-    idle_pass(platform::WATCH_CLOCK | WATCH_SOUND);
+    idle_pass(platform::WATCH_CLOCK | WATCH_SOUND | WATCH_EVENTS);
   }
   poll_events();
 }

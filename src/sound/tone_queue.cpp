@@ -263,6 +263,12 @@ void poll_events() {
   }
 }
 
+bool music_event_due() {
+  catch_up();
+  const bool noticed = event.pending || (event.raised && event.armed());
+  return noticed && event.enabled && !event.suspended && event.handler != nullptr;
+}
+
 const ToneQueue& tone_queue() {
   catch_up();
   return queue;

@@ -83,6 +83,9 @@ void music_events_off();
 void music_events_stop();
 // Delivers the music event if it is due: the only place its handler runs.
 void poll_events();
+// True when the next poll_events would run the handler: the event has come (or was remembered)
+// and delivery is on and not held.
+bool music_event_due();
 
 // The queue and the event as they stand at the current step.
 const ToneQueue& tone_queue();
