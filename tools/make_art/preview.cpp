@@ -1,6 +1,6 @@
 #include "preview.h"
 
-#include <png.h>
+#include "png_writer.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -143,34 +143,17 @@ Palette blend(const Palette& a, const Palette& b, int step, int steps) {
 bool write_screen_png(const std::string& path, const Screen& screen, const Palette& palette,
                       int zoom) {
   const int width = kScreenWidth * zoom, height = kScreenHeight * zoom;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = png != nullptr && info != nullptr;
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
-  if (ok && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const Rgb& c =
-            palette[screen[static_cast<std::size_t>(y / zoom) * kScreenWidth + x / zoom]];
-        row[static_cast<std::size_t>(x) * 3] = expand(c.r);
-        row[static_cast<std::size_t>(x) * 3 + 1] = expand(c.g);
-        row[static_cast<std::size_t>(x) * 3 + 2] = expand(c.b);
-      }
-      png_write_row(png, row.data());
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+  std::size_t at = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb& c = palette[screen[static_cast<std::size_t>(y / zoom) * kScreenWidth + x / zoom]];
+      rgb[at++] = expand(c.r);
+      rgb[at++] = expand(c.g);
+      rgb[at++] = expand(c.b);
     }
-    png_write_end(png, nullptr);
-  } else {
-    ok = false;
   }
-  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  return std::fclose(file) == 0 && ok;
+  return png::write_png(path, width, height, rgb);
 }
 
 bool write_previews(const std::string& dir) {

@@ -54,7 +54,7 @@ bool write_snapshot(const std::string& path, const platform::DisplaySource& s) {
       for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = platform::expand_component(reg[c]);
     }
   }
-  return render::write_png(path, 320, 200, rgb);
+  return png::write_png(path, 320, 200, rgb);
 }
 
 // The video with the run's sound laid under it, the first sample at the moment the first frame

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-namespace veldorin::render {
+namespace veldorin::png {
 
 // rgb holds width * height * 3 bytes, row by row from the top. False when the file cannot be
 // written.
 bool write_png(const std::string& path, int width, int height,
                const std::vector<std::uint8_t>& rgb);
 
-}  // namespace veldorin::render
+}  // namespace veldorin::png

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace veldorin::render {
+namespace veldorin::png {
 
 bool write_png(const std::string& path, int width, int height,
                const std::vector<std::uint8_t>& rgb) {
@@ -30,4 +30,4 @@ bool write_png(const std::string& path, int width, int height,
   return std::fclose(file) == 0 && ok;
 }
 
-}  // namespace veldorin::render
+}  // namespace veldorin::png
