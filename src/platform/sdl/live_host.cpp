@@ -5,10 +5,12 @@
 #include "platform/live_host.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -33,6 +35,21 @@ namespace {
 // How long the show may take to end after the window was closed before the process leaves
 // without it; the show's own end takes a few milliseconds.
 constexpr std::uint32_t END_GRACE_MS = 3000;
+
+// A program started with its standard input, output or error closed would hand those numbers to
+// the first files it opens: the sleeper's wake-up counter, the window system's connection. The
+// report meant for standard output would then be written into the connection and hang the show.
+// A closed one reads as /dev/null instead (a closed input already counted as no input).
+void open_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
 
 void say(const std::string& line) {
   std::fprintf(stderr, "veldorin: %s\n", line.c_str());
@@ -524,6 +541,7 @@ void LiveHost::window_lost() {
 }  // namespace
 
 int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end) {
+  open_standard_descriptors();
   LiveHost host(end);
   return host.run(program);
 }

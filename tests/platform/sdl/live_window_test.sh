@@ -152,6 +152,15 @@ else
 fi
 exec 4>&-
 
+echo "-- standard input, output and error closed"
+# The window system's connection must not take the place of a closed standard output: the report
+# written there would reach the window system instead, and the show would hang.
+(cd "$work/nopictures" && exec "$veldorin" <&- >&- 2>&-) &
+show_pid=$!
+finish_show 30
+status=$?
+[ $status -eq 0 ] || fail "with its standard descriptors closed the show ended with status $status"
+
 echo "-- no display"
 (cd "$work/data" && DISPLAY= exec "$veldorin" </dev/null >"$work/out" 2>"$work/err") &
 show_pid=$!

@@ -55,7 +55,10 @@ finish_show() {
     sleep 0.1
   done
   if [ $status -eq 124 ]; then
+    # A show that hangs may not answer the polite signal either.
     kill "$show_pid" 2>/dev/null
+    sleep 1
+    kill -9 "$show_pid" 2>/dev/null
     wait "$show_pid" 2>/dev/null
   fi
   show_pid=""
