@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -162,13 +163,29 @@ TEST_F(PictureFileTest, EachRefusedOpenGivesItsOwnError) {
 }
 
 TEST_F(PictureFileTest, AnUnreadableFileIsAnAccessError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const auto path = write_file("SECRET.GFX", picture_bytes(2, {1, 2}));
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  Int16Array a;
-  a.create(10);
-  EXPECT_EQ(error_of([&] { load_image_file(path, a, 0); }), ERR_PATH_FILE_ACCESS);
-  EXPECT_EQ(a.at(0), 0);
+  const auto load_fails_as_refused = [&] {
+    Int16Array a;
+    a.create(10);
+    return error_of([&] { load_image_file(path, a, 0); }) == ERR_PATH_FILE_ACCESS && a.at(0) == 0;
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(load_fails_as_refused());
+    return;
+  }
+  // Root reads every file: the load runs in a child that has given root up for "nobody".
+  fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(load_fails_as_refused() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the load was not refused as an access error";
 }
 
 TEST_F(PictureFileTest, AnElementOutsideTheArrayIsOutOfRange) {
