@@ -103,13 +103,6 @@ const Show& plain_show() {
   return show;
 }
 
-std::string seconds_text(Cycles at) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f",
-                static_cast<double>(at) / static_cast<double>(platform::GENERATOR_CLOCK_HZ));
-  return text;
-}
-
 double steps_of(Cycles c) {
   return static_cast<double>(c) / static_cast<double>(STEP_CYCLES);
 }

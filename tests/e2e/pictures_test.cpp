@@ -68,13 +68,6 @@ Dump read_dump(const fs::path& path) {
   return d;
 }
 
-std::string seconds_text(Cycles at) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f",
-                static_cast<double>(at) / static_cast<double>(platform::GENERATOR_CLOCK_HZ));
-  return text;
-}
-
 // The screen expected after scroll frame `f` (-1: the first picture alone), before the touch-up.
 std::vector<std::uint8_t> band_after_frame(int f) {
   std::vector<std::uint8_t> screen(64000, 0);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
+
 namespace veldorin::testing {
 
 struct RenderRun {
@@ -57,6 +59,14 @@ inline RenderRun run_render(const std::vector<std::string>& args) {
   result.err = read_file(err);
   fs::remove_all(dir);
   return result;
+}
+
+// A show time for the render tool's T=... options, exact to the microsecond.
+inline std::string seconds_text(platform::Cycles at) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f",
+                static_cast<double>(at) / static_cast<double>(platform::GENERATOR_CLOCK_HZ));
+  return text;
 }
 
 // One trace line's fields, found by plain text search (the tracer writes flat JSON objects).
