@@ -209,6 +209,7 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
 
 void LiveHost::start_window_system() {
   const QuietStandardError quiet;
+  prepare_window_system();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     video_error_ = SDL_GetError();
     return;

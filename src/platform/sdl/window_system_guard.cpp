@@ -13,7 +13,7 @@ namespace {
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
 using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
 
-// The last resource the window system called missing; errors arrive on the main thread.
+// The last resource the window system called missing.
 std::atomic<unsigned long> missing_resource{0};
 
 int note_error(Display*, XErrorEvent* error) {
@@ -35,19 +35,35 @@ unsigned long x11_window_of(SDL_Window* window) {
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
   return info.info.x11.window;
 }
+
+// Installs note_error as the process's handler of window-system errors. `load` opens the library
+// when nothing has loaded it yet; the handle stays open for the life of the process, as SDL's own.
+void install_error_handler(bool load) {
+  void* set = dlsym(RTLD_DEFAULT, "XSetErrorHandler");
+  if (set == nullptr) {
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | (load ? 0 : RTLD_NOLOAD));
+    if (lib != nullptr) set = dlsym(lib, "XSetErrorHandler");
+  }
+  if (set != nullptr) reinterpret_cast<SetErrorHandler>(set)(&note_error);
+}
 #endif
 
 }  // namespace
 
+void prepare_window_system() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // SDL keeps the handler it finds at start and puts it back as it shuts down, just before it
+  // closes its connections. An error still on its way then (its wake-up message to a window
+  // already destroyed, sent from another thread on a second connection) would meet the default
+  // handler, which ends the process with status 1. Found at start, ours is the one put back.
+  install_error_handler(true);
+#endif
+}
+
 void guard_window_system() {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (!is_x11()) return;
-  void* set = dlsym(RTLD_DEFAULT, "XSetErrorHandler");
-  if (set == nullptr) {
-    if (void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-      set = dlsym(lib, "XSetErrorHandler");
-  }
-  if (set != nullptr) reinterpret_cast<SetErrorHandler>(set)(&note_error);
+  install_error_handler(false);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 #endif
 }

@@ -8,6 +8,10 @@
 
 namespace veldorin::platform {
 
+// Before SDL starts its video: makes the handler of window-system errors one that notes them, so
+// that it stays in place through SDL's own start and shutdown.
+void prepare_window_system();
+
 // After the window system has started: its errors are noted instead of ending the process, and
 // the destruction of windows is reported as SDL_SYSWMEVENT.
 void guard_window_system();

@@ -102,6 +102,8 @@ if id=$(find_window); then
   [ -s "$work/out" ] && fail "Escape in the window wrote a report: $(cat "$work/out")"
 else
   fail "no window appeared for the key test"
+  kill -0 "$show_pid" 2>/dev/null || echo "the show had already ended"
+  cat "$work/out" "$work/err"
   finish_show 1
 fi
 
