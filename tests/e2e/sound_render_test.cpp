@@ -31,12 +31,17 @@ TEST(SoundRender, WavAndTraceFollowTheFirstCarolOpening) {
 
   // The opening's sixteen records back to back, and the first phrase, queued by the carol feeder
   // while the opening's last note sounds, straight after them: the generator never falls silent.
+  // --until ends the show as closing the window would, which stops the sound: the one silence
+  // comes with that end.
   std::vector<TraceEvent> tones;
   int silences = 0;
+  bool ended = false;
   for (const auto& e : read_trace(dir / "t.jsonl")) {
+    if (e.ev == "scene" && e.text("name") == "end_show") ended = true;
     if (e.ev == "tone") tones.push_back(e);
-    if (e.ev == "silence") ++silences;
+    if (e.ev == "silence" && !ended) ++silences;
   }
+  EXPECT_TRUE(ended);
   ASSERT_EQ(tones.size(), 17u);
   std::int64_t next = std::stoll(tones[0].raw("step"));
   const std::int64_t first_step = next;

@@ -1,6 +1,7 @@
-// Writes 8-bit RGB pictures as PNG files.
+// Writes 8-bit RGB pictures, and pictures of colour indexes with their palette, as PNG files.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,5 +12,12 @@ namespace veldorin::png {
 // written.
 bool write_png(const std::string& path, int width, int height,
                const std::vector<std::uint8_t>& rgb);
+
+// indexes holds width * height colour numbers, row by row from the top; palette the 256 colours
+// as red, green, blue bytes. Exact and small for a picture of few colours. `fast` trades a little
+// size for speed (many pictures in a row). False when the file cannot be written.
+bool write_indexed_png(const std::string& path, int width, int height,
+                       const std::vector<std::uint8_t>& indexes,
+                       const std::array<std::uint8_t, 256 * 3>& palette, bool fast = false);
 
 }  // namespace veldorin::png

@@ -81,6 +81,7 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::start(const std::vector<std::string>& argv, bool feed_input,
                          std::string& error) {
+  not_found_ = false;
   if (argv.empty()) {
     error = "no program to start";
     return false;
@@ -131,6 +132,7 @@ bool ChildProcess::start(const std::vector<std::string>& argv, bool feed_input,
   ::close(input[0]);
   if (rc != 0) {
     pid_ = -1;
+    not_found_ = rc == ENOENT;
     if (input[1] >= 0) ::close(input[1]);
     error = "cannot start " + program_name(argv) + ": " +
             (rc == ENOENT ? std::string("not installed (not found on PATH)")

@@ -32,9 +32,12 @@ class ChildProcess {
   bool finish(std::string& error);
 
   bool running() const { return pid_ > 0; }
+  // The last start failed because the program is not on PATH.
+  bool not_found() const { return not_found_; }
 
  private:
   pid_t pid_ = -1;
+  bool not_found_ = false;
   int input_fd_ = -1;
   std::FILE* errors_ = nullptr;  // its standard error, an unnamed temporary file
 };

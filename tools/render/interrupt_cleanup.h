@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <signal.h>
+
 #include <string>
 
 namespace veldorin::render {
@@ -16,5 +18,38 @@ bool end_on_interrupt(pid_t child);
 void forget_child(pid_t child);
 bool remove_on_interrupt(const std::string& path);
 void forget_temporary(const std::string& path);
+
+// A folder being filled: on such an ending it is removed with everything in it, after the files
+// other threads are creating in it (each under a CreationPass) are done; a pass asked for after
+// that is refused, so nothing new appears in it.
+bool remove_folder_on_interrupt(const std::string& path);
+void forget_folder(const std::string& path);
+
+class CreationPass {
+ public:
+  CreationPass();
+  ~CreationPass();
+  CreationPass(const CreationPass&) = delete;
+  CreationPass& operator=(const CreationPass&) = delete;
+  // False once the tool is being ended: create nothing.
+  explicit operator bool() const { return granted_; }
+
+ private:
+  bool granted_;
+};
+
+// SIGINT, SIGTERM and SIGHUP held back on the calling thread while alive. Threads started
+// meanwhile keep them held back for good, so that the ending runs on the thread that started them
+// and never on one holding a CreationPass.
+class EndingSignalsBlocked {
+ public:
+  EndingSignalsBlocked();
+  ~EndingSignalsBlocked();
+  EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+  EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_{};
+};
 
 }  // namespace veldorin::render

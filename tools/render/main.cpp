@@ -3,6 +3,8 @@
 // are the show's.
 #include <unistd.h>
 
+#include <streambuf>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,10 +13,12 @@
 #include <iterator>
 #include <optional>
 
+#include "ending_host.h"
+#include "frame_folder.h"
 #include "options.h"
 #include "platform/speaker_synth.h"
-#include "platform/virtual/virtual_host.h"
 #include "png_writer.h"
+#include "progress_bar.h"
 #include "show/show_driver.h"
 #include "video_writer.h"
 #include "wav_writer.h"
@@ -71,6 +75,57 @@ bool finish_video(render::VideoWriter& video, const platform::VirtualHost& host)
   return video.finish(&sound);
 }
 
+// Everything of the command line that decides how the show runs, the same for every run of it.
+void set_up_run(render::EndingHost& host, const render::Options& o,
+                const std::optional<std::vector<std::uint8_t>>& stdin_bytes) {
+  host.set_start_time(o.start_hundredths);
+  for (const auto& k : o.keys) host.add_key(k.at, k.code, k.scan);
+  if (stdin_bytes) host.redirect_stdin(*stdin_bytes);
+  if (o.until) {
+    host.set_time_limit(*o.until);
+    host.end_at(*o.until);
+  }
+  host.set_console_interactive(o.console_interactive);
+}
+
+// How long the show runs with these options: the whole show on the virtual host without
+// anything to draw or encode takes a few hundredths of a second.
+platform::Cycles show_length(const render::Options& o,
+                             const std::optional<std::vector<std::uint8_t>>& stdin_bytes) {
+  render::EndingHost host;
+  set_up_run(host, o, stdin_bytes);
+  try {
+    run_program(host);
+  } catch (const platform::VirtualStop&) {
+    // As long as it ran.
+  }
+  return host.now();
+}
+
+// Standard output, with the progress line taken away before the show writes a line of its own
+// on the same terminal.
+class ClearingOutput : public std::streambuf {
+ public:
+  ClearingOutput(std::streambuf* to, render::ProgressBar& progress)
+      : to_(to), progress_(progress) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    progress_.clear();
+    return to_->sputc(traits_type::to_char_type(c));
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    progress_.clear();
+    return to_->sputn(s, n);
+  }
+  int sync() override { return to_->pubsync(); }
+
+ private:
+  std::streambuf* to_;
+  render::ProgressBar& progress_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,20 +141,19 @@ int main(int argc, char** argv) {
   if (o.trace_file) o.trace_file = absolute(*o.trace_file);
   if (o.wav_file) o.wav_file = absolute(*o.wav_file);
   if (o.video_file) o.video_file = absolute(*o.video_file);
+  if (o.frames_dir) o.frames_dir = absolute(*o.frames_dir);
 
-  platform::VirtualHost host;
-  host.set_start_time(o.start_hundredths);
-  for (const auto& k : o.keys) host.add_key(k.at, k.code, k.scan);
+  std::optional<std::vector<std::uint8_t>> stdin_bytes;
   if (o.stdin_file) {
     std::ifstream in(*o.stdin_file, std::ios::binary);
     if (!in) {
       std::cerr << "veldorin-render: cannot read " << *o.stdin_file << "\n";
       return 2;
     }
-    host.redirect_stdin(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    stdin_bytes.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  if (o.until) host.set_time_limit(*o.until);
-  host.set_console_interactive(o.console_interactive);
+  render::EndingHost host;
+  set_up_run(host, o, stdin_bytes);
   host.set_console_stream(&std::cout);
 
   std::ofstream trace;
@@ -112,54 +166,96 @@ int main(int argc, char** argv) {
     host.set_trace_stream(&trace);
   }
 
-  // Each picture is taken at the first frame composed at or after its time.
-  auto by_time = [](const auto& a, const auto& b) { return a.at < b.at; };
-  std::stable_sort(o.snapshots.begin(), o.snapshots.end(), by_time);
-  std::stable_sort(o.dumps.begin(), o.dumps.end(), by_time);
-  std::size_t next_snapshot = 0, next_dump = 0;
-  bool write_failed = false;
-  std::optional<render::VideoWriter> video;
-  host.set_frame_listener([&](std::int64_t, platform::Cycles at, const platform::DisplaySource& s) {
-    if (video) video->add_frame(s);
-    while (next_snapshot < o.snapshots.size() && o.snapshots[next_snapshot].at <= at) {
-      write_failed |= !write_snapshot(o.snapshots[next_snapshot++].path, s);
-    }
-    while (next_dump < o.dumps.size() && o.dumps[next_dump].at <= at) {
-      write_failed |= !write_dump(o.dumps[next_dump++].path, s);
-    }
-  });
-
   std::error_code ec;
   fs::current_path(o.dir, ec);
   if (ec) {
     std::cerr << "veldorin-render: cannot enter " << o.dir << ": " << ec.message() << "\n";
     return 2;
   }
-  // A video that cannot be made does not stop the run: everything else asked for is still written.
-  if (o.video_file) video.emplace(*o.video_file).start();
+
+  // Making a video or frames takes a while; on a terminal a line shows how far it has come.
+  std::optional<render::ProgressBar> progress;
+  if ((o.video_file || o.frames_dir) && !o.quiet && ::isatty(STDERR_FILENO) == 1) {
+    progress.emplace(stderr, show_length(o, stdin_bytes));
+  }
+  std::streambuf* const standard_output = std::cout.rdbuf();
+  std::optional<ClearingOutput> show_output;
+  if (progress) {
+    show_output.emplace(standard_output, *progress);
+    std::cout.rdbuf(&*show_output);
+  }
+  bool output_failed = false;
+  auto tell = [&](const std::string& line) {
+    if (progress) progress->clear();
+    std::cerr << "veldorin-render: " << line << "\n";
+    output_failed = true;
+  };
+
+  // A video or frames that cannot be made do not stop the run: everything else asked for is
+  // still written. What stops them is told at once.
+  const render::PictureShape shape{o.scale, o.square_pixels};
+  std::optional<render::VideoWriter> video;
+  bool video_told = false;
+  if (o.video_file) {
+    video.emplace(*o.video_file, *render::video_format_for(*o.video_file), shape);
+    if (!video->start()) {
+      tell(video->error());
+      video_told = true;
+    }
+  }
+  std::optional<render::FrameFolder> frames;
+  bool frames_told = false;
+  if (o.frames_dir) {
+    frames.emplace(*o.frames_dir, shape);
+    if (!frames->start()) {
+      tell(frames->error());
+      frames_told = true;
+    }
+  }
+
+  // Each picture is taken at the first frame composed at or after its time.
+  auto by_time = [](const auto& a, const auto& b) { return a.at < b.at; };
+  std::stable_sort(o.snapshots.begin(), o.snapshots.end(), by_time);
+  std::stable_sort(o.dumps.begin(), o.dumps.end(), by_time);
+  std::size_t next_snapshot = 0, next_dump = 0;
+  bool write_failed = false;
+  host.set_frame_listener([&](std::int64_t, platform::Cycles at, const platform::DisplaySource& s) {
+    if (video) video->add_frame(s);
+    if (frames) frames->add_frame(s);
+    while (next_snapshot < o.snapshots.size() && o.snapshots[next_snapshot].at <= at) {
+      write_failed |= !write_snapshot(o.snapshots[next_snapshot++].path, s);
+    }
+    while (next_dump < o.dumps.size() && o.dumps[next_dump].at <= at) {
+      write_failed |= !write_dump(o.dumps[next_dump++].path, s);
+    }
+    if (progress) progress->update(at);
+  });
 
   int status = 0;
   try {
     status = run_program(host);
   } catch (const platform::VirtualStop& stop) {
-    // Stopped at --until on purpose; otherwise the run is cut short, but what it made is kept.
-    if (!o.until) {
-      std::cerr << "veldorin-render: " << stop.what() << "\n";
-      status = 3;
-    }
+    // The show waited for something that never comes: the run is cut short, but what it made is
+    // kept.
+    tell(stop.what());
   }
   std::cout.flush();
+  std::cout.rdbuf(standard_output);
   if (o.wav_file && !render::write_wav(*o.wav_file, host.recording().timeline(), host.now())) {
-    std::cerr << "veldorin-render: cannot write " << *o.wav_file << "\n";
-    status = 3;
+    tell("cannot write " + *o.wav_file);
   }
-  if (video && !finish_video(*video, host)) {
-    std::cerr << "veldorin-render: " << video->error() << "\n";
-    status = 3;
+  if (frames) {
+    if (progress) progress->finishing("writing the last frames");
+    if (!frames->finish() && !frames_told) tell(frames->error());
   }
-  if (write_failed) {
-    std::cerr << "veldorin-render: could not write every picture\n";
-    status = 3;
+  if (video) {
+    if (progress && !video->failed()) {
+      progress->finishing(video->has_sound() ? "laying the sound under the video"
+                                             : "finishing the video");
+    }
+    if (!finish_video(*video, host) && !video_told) tell(video->error());
   }
-  return status;
+  if (progress) progress->clear();
+  if (write_failed) tell("could not write every picture");
+  return output_failed ? 3 : status;
 }

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/virtual/virtual_host.h"
+#include "video_format.h"
 
 namespace veldorin::render {
 namespace {
@@ -30,12 +31,19 @@ bool split_timed(const std::string& value, platform::Cycles& at, std::string& re
 const char* usage_text() {
   return "usage: veldorin-render [--dir DIR] [--start-time HH:MM:SS.cc] [--key T=KEY]...\n"
          "                       [--stdin FILE] [--snapshot T=FILE.png]... [--dump T=FILE]...\n"
-         "                       [--trace FILE] [--wav FILE] [--video FILE.mp4] [--until T]\n"
-         "                       [--console]\n"
+         "                       [--trace FILE] [--wav FILE] [--video FILE] [--frames DIR]\n"
+         "                       [--scale N] [--square-pixels] [--until T] [--console] [--quiet]\n"
          "  T is show time in seconds; KEY is esc, enter, tab, space, backspace, a printable\n"
          "  character, or up, down, left, right, home, end, pgup, pgdn, ins, del, f1..f12.\n"
-         "  --video writes the frames and the sound as an H.264 video in 4:3 (needs ffmpeg).\n"
-         "  --console makes the virtual console interactive (the fatal report asks for a key).\n";
+         "  --video writes the show with its sound, made by ffmpeg; the extension chooses:\n"
+         "    .mp4 (H.264 + AAC; also .m4v, .mov, .mkv), .webm (VP9 + Opus), .gif (no sound).\n"
+         "  --frames writes every frame into a new or empty folder as frame-000000.png on.\n"
+         "  --scale N (1..8, default 4) makes each pixel N wide and 1.2 N tall (320 x 200 in\n"
+         "    4:3, 1280 x 960 by default); --square-pixels leaves out the 1.2.\n"
+         "  --until T ends the show at T as closing the window would.\n"
+         "  --console makes the virtual console interactive (the fatal report asks for a key).\n"
+         "  --quiet leaves out the progress shown on a terminal while a video or frames are "
+         "made.\n";
 }
 
 bool parse_key_name(const std::string& name, std::uint8_t& code, std::uint8_t& scan) {
@@ -117,7 +125,29 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
       o.wav_file = v;
     } else if (arg == "--video") {
       if (!value(v)) return std::nullopt;
+      if (!video_format_for(v)) {
+        error = "cannot make a video of the kind '" + v +
+                "' (the name must end in .mp4, .m4v, .mov, .mkv, .webm or .gif)";
+        return std::nullopt;
+      }
       o.video_file = v;
+    } else if (arg == "--frames") {
+      if (!value(v)) return std::nullopt;
+      o.frames_dir = v;
+    } else if (arg == "--scale") {
+      if (!value(v)) return std::nullopt;
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || n < 1 || n > MAX_SCALE) {
+        error = "bad scale '" + v + "' (want a whole number from 1 to " +
+                std::to_string(MAX_SCALE) + ")";
+        return std::nullopt;
+      }
+      o.scale = static_cast<int>(n);
+    } else if (arg == "--square-pixels") {
+      o.square_pixels = true;
+    } else if (arg == "--quiet") {
+      o.quiet = true;
     } else if (arg == "--until") {
       if (!value(v)) return std::nullopt;
       platform::Cycles at = 0;

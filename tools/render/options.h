@@ -31,9 +31,17 @@ struct Options {
   std::optional<std::string> trace_file;
   std::optional<std::string> wav_file;
   std::optional<std::string> video_file;
+  std::optional<std::string> frames_dir;
+  // How the video and the frames show the screen: each pixel a block of `scale` columns, and
+  // 1.2 times as many rows unless the pixels are square.
+  int scale = 4;
+  bool square_pixels = false;
   std::optional<platform::Cycles> until;
   bool console_interactive = false;
+  bool quiet = false;  // no progress bar
 };
+
+inline constexpr int MAX_SCALE = 8;
 
 // Parses argv; on a usage error sets `error` to a one-line message.
 std::optional<Options> parse_options(int argc, char** argv, std::string& error);

@@ -6,27 +6,28 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "interrupt_cleanup.h"
+#include "picture_scaling.h"
 
 namespace veldorin::render {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 200;
-constexpr int SCREEN_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
+// A GIF keeps every second frame: its frame times are whole hundredths of a second, and viewers
+// hold a frame of one hundredth (every other frame at the display's rate) for a tenth.
+constexpr std::int64_t GIF_FRAME_STEP = 2;
 
-// The display's exact frame rate, as a fraction of whole numbers.
-std::string frame_rate() {
+// The display's exact frame rate, as a fraction of whole numbers, over `step` frames.
+std::string frame_rate(std::int64_t step) {
   return std::to_string(platform::PIXEL_CLOCK_HZ) + "/" +
-         std::to_string(platform::FRAME_PIXEL_CLOCKS);
+         std::to_string(platform::FRAME_PIXEL_CLOCKS * step);
 }
 
 // Samples of sound lasting as long as `frames` frames, rounded to the nearest sample.
@@ -36,15 +37,26 @@ std::int64_t samples_for(std::int64_t frames, int rate_hz) {
   return (clocks + platform::PIXEL_CLOCK_HZ / 2) / platform::PIXEL_CLOCK_HZ;
 }
 
+// The encoders' threads: beyond a few they only wait for each other, and a render shares the
+// machine with whatever else runs.
+std::string thread_count() {
+  return std::to_string(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+std::string folder_of(const fs::path& path) {
+  const fs::path parent = path.parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
 // An unused name beside `path`, hidden, ending in `suffix`; the file is created empty so that no
-// one else takes the name, and the finished file can be renamed into place in one step. Empty
-// when the folder cannot be written.
-std::string temporary_beside(const fs::path& path, const std::string& suffix, int& error) {
+// one else takes the name, and the finished file can be renamed into place in one step. Empty,
+// with `error` set, when the folder cannot be written.
+std::string temporary_beside(const fs::path& path, const std::string& suffix, std::string& error) {
   std::string name =
       (path.parent_path() / ("." + path.filename().string() + ".XXXXXX" + suffix)).string();
   const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
   if (fd < 0) {
-    error = errno;
+    error = "cannot make a file in " + folder_of(path) + ": " + std::strerror(errno);
     return {};
   }
   // As any file the tool writes: readable by others as the umask allows, not private.
@@ -56,62 +68,71 @@ std::string temporary_beside(const fs::path& path, const std::string& suffix, in
   return name;
 }
 
-bool is_quicktime_family(const std::string& extension) {
-  std::string e;
-  for (const char c : extension)
-    e += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return e == ".mp4" || e == ".m4v" || e == ".mov";
-}
-
 // ffmpeg takes a name with the file: prefix as a plain file name, whatever its first character
 // or the colons in it.
 std::string file_url(const std::string& path) {
   return "file:" + path;
 }
 
-std::vector<std::string> encoder_command(const std::string& picture_path) {
-  const std::string scale = "scale=" + std::to_string(VIDEO_WIDTH) + ":" +
-                            std::to_string(VIDEO_HEIGHT) +
-                            ":flags=neighbor:out_color_matrix=bt709:out_range=tv";
-  return {"ffmpeg",
-          "-hide_banner",
-          "-loglevel",
-          "error",
-          "-y",
-          "-f",
-          "rawvideo",
-          "-pixel_format",
-          "rgb24",
-          "-video_size",
-          std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT),
-          "-framerate",
-          frame_rate(),
-          "-i",
-          "pipe:0",
-          "-vf",
-          scale,
-          "-c:v",
-          "libx264",
-          "-preset",
-          "medium",
-          "-crf",
-          "18",
-          "-pix_fmt",
-          "yuv420p",
-          "-colorspace",
-          "bt709",
-          "-color_primaries",
-          "bt709",
-          "-color_trc",
-          "bt709",
-          "-f",
-          "mp4",
-          file_url(picture_path)};
+const char* codec_name(VideoCodec codec) {
+  switch (codec) {
+    case VideoCodec::h264_aac:
+      return "H.264 and AAC";
+    case VideoCodec::vp9_opus:
+      return "VP9 and Opus";
+    case VideoCodec::gif:
+      return "GIF";
+  }
+  return "it";
 }
 
-std::vector<std::string> muxer_command(const std::string& picture_path,
-                                       const std::string& output_path, const fs::path& final_path,
-                                       const VideoSound* sound) {
+// The picture alone goes through a file of this kind before the sound is laid under it.
+const char* picture_muxer(VideoCodec codec) {
+  return codec == VideoCodec::vp9_opus ? "webm" : codec == VideoCodec::gif ? "gif" : "mp4";
+}
+
+std::vector<std::string> encoder_command(const VideoFormat& format, const PictureShape& shape,
+                                         const std::string& picture_path) {
+  const std::string size = std::to_string(shape.width()) + ":" + std::to_string(shape.height());
+  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
+  if (format.codec == VideoCodec::gif) {
+    // Pictures of colour indexes with their palette, one after the other.
+    args.insert(args.end(), {"-f", "image2pipe", "-c:v", "bmp", "-framerate",
+                             frame_rate(GIF_FRAME_STEP), "-i", "pipe:0"});
+  } else {
+    args.insert(args.end(), {"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size",
+                             std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT),
+                             "-framerate", frame_rate(1), "-i", "pipe:0"});
+  }
+  // BT.709 in the limited range, and said so, as players assume for pictures of this size.
+  const std::vector<std::string> colour = {"-pix_fmt",         "yuv420p", "-colorspace", "bt709",
+                                           "-color_primaries", "bt709",   "-color_trc",  "bt709",
+                                           "-color_range",     "tv"};
+  const std::string scale = "scale=" + size + ":flags=neighbor:out_color_matrix=bt709:out_range=tv";
+  switch (format.codec) {
+    case VideoCodec::h264_aac:
+      args.insert(args.end(), {"-vf", scale, "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+                               "-threads", thread_count(), "-x264-params", "lookahead-threads=4"});
+      args.insert(args.end(), colour.begin(), colour.end());
+      break;
+    case VideoCodec::vp9_opus:
+      args.insert(args.end(), {"-vf", scale, "-c:v", "libvpx-vp9", "-deadline", "realtime",
+                               "-cpu-used", "8", "-row-mt", "1", "-tile-columns", "2", "-crf", "30",
+                               "-b:v", "0", "-threads", thread_count()});
+      args.insert(args.end(), colour.begin(), colour.end());
+      break;
+    case VideoCodec::gif:
+      // Each frame comes with the screen's own 256 colours as its palette, so every colour is
+      // exact and nothing is dithered; the frames are already at their size.
+      args.insert(args.end(), {"-loop", "0"});
+      break;
+  }
+  args.insert(args.end(), {"-f", picture_muxer(format.codec), file_url(picture_path)});
+  return args;
+}
+
+std::vector<std::string> muxer_command(const VideoFormat& format, const std::string& picture_path,
+                                       const std::string& output_path, const VideoSound* sound) {
   std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
   if (sound == nullptr) args.push_back("-nostdin");
   args.insert(args.end(), {"-i", file_url(picture_path)});
@@ -120,18 +141,23 @@ std::vector<std::string> muxer_command(const std::string& picture_path,
                              "1", "-i", "pipe:0"});
   }
   args.insert(args.end(), {"-map", "0:v:0", "-c:v", "copy"});
-  if (sound != nullptr) args.insert(args.end(), {"-map", "1:a:0", "-c:a", "aac", "-b:a", "160k"});
-  const std::string extension = final_path.extension().string();
-  if (is_quicktime_family(extension)) args.insert(args.end(), {"-movflags", "+faststart"});
-  // A name without an extension leaves ffmpeg no way to choose the container.
-  if (extension.empty()) args.insert(args.end(), {"-f", "mp4"});
-  args.push_back(file_url(output_path));
+  if (sound != nullptr) {
+    args.insert(args.end(), {"-map", "1:a:0"});
+    if (format.codec == VideoCodec::vp9_opus) {
+      args.insert(args.end(), {"-c:a", "libopus", "-b:a", "96k"});
+    } else {
+      args.insert(args.end(), {"-c:a", "aac", "-b:a", "160k"});
+    }
+  }
+  if (format.moves_index_to_front) args.insert(args.end(), {"-movflags", "+faststart"});
+  args.insert(args.end(), {"-f", format.muxer, file_url(output_path)});
   return args;
 }
 
 }  // namespace
 
-VideoWriter::VideoWriter(std::string path) : path_(fs::absolute(path).string()) {}
+VideoWriter::VideoWriter(std::string path, VideoFormat format, PictureShape shape)
+    : path_(fs::absolute(path).string()), format_(format), shape_(shape) {}
 
 VideoWriter::~VideoWriter() {
   std::string ignored;
@@ -142,6 +168,10 @@ VideoWriter::~VideoWriter() {
 bool VideoWriter::fail(const std::string& why) {
   // The helper's report names the temporary files; the user knows only the path they gave.
   std::string told = why;
+  if (why.find("Unknown encoder") != std::string::npos) {
+    told += std::string("; this ffmpeg cannot make ") + codec_name(format_.codec) +
+            " (Debian's package \"ffmpeg\" can)";
+  }
   for (const std::string& temporary : {picture_path_, output_path_}) {
     if (temporary.empty()) continue;
     for (const std::string& name : {file_url(temporary), temporary}) {
@@ -170,20 +200,56 @@ void VideoWriter::remove_temporaries() {
 bool VideoWriter::start() {
   std::error_code ec;
   if (fs::is_directory(path_, ec)) return fail("it is a folder");
-  int error = 0;
-  picture_path_ = temporary_beside(path_, ".mp4", error);
-  if (picture_path_.empty()) return fail(std::strerror(error));
   std::string why;
-  if (!encoder_.start(encoder_command(picture_path_), true, why)) {
+  picture_path_ = temporary_beside(path_, std::string(".") + picture_muxer(format_.codec), why);
+  if (picture_path_.empty()) return fail(why);
+  if (!encoder_.start(encoder_command(format_, shape_, picture_path_), true, why)) {
     remove_temporaries();
+    if (encoder_.not_found()) why += "; install the Debian package \"ffmpeg\"";
     return fail(why);
   }
   return true;
 }
 
 void VideoWriter::add_frame(const platform::DisplaySource& source) {
+  const std::int64_t frame = frames_++;
   if (failed_ || !encoder_.running()) return;
-  rgb_.assign(static_cast<std::size_t>(SCREEN_PIXELS) * 3, 0);
+  if (format_.codec == VideoCodec::gif) {
+    if (frame % GIF_FRAME_STEP != 0) return;
+    const auto palette = palette_of(source.pixels != nullptr ? source.registers : nullptr);
+    if (source.pixels != nullptr) {
+      // ffmpeg's GIF encoder gives every colour register one entry of its own table and shows
+      // a register that repeats an earlier one's colour as the first entry; each pixel therefore
+      // takes the first register of its colour.
+      std::array<std::uint8_t, 256> first{};
+      for (int i = 0; i < 256; ++i) {
+        int j = 0;
+        while (std::memcmp(&palette[static_cast<std::size_t>(j) * 3],
+                           &palette[static_cast<std::size_t>(i) * 3], 3) != 0) {
+          ++j;
+        }
+        first[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(j);
+      }
+      screen_.resize(SCREEN_PIXELS);
+      for (int i = 0; i < SCREEN_PIXELS; ++i) screen_[i] = first[source.pixels[i]];
+      scale_indexes(screen_.data(), shape_, indexes_);
+    } else {
+      indexes_.assign(static_cast<std::size_t>(shape_.width()) * shape_.height(), 0);
+    }
+    indexed_bmp(indexes_, shape_.width(), shape_.height(), palette, feed_);
+  } else {
+    rgb_screen(source);
+  }
+  if (!encoder_.write(feed_.data(), feed_.size())) {
+    // The encoder stopped reading; its own report says why.
+    std::string why;
+    encoder_.finish(why);
+    fail("ffmpeg " + why);
+  }
+}
+
+void VideoWriter::rgb_screen(const platform::DisplaySource& source) {
+  feed_.assign(static_cast<std::size_t>(SCREEN_PIXELS) * 3, 0);
   if (source.pixels != nullptr && source.registers != nullptr) {
     std::array<std::array<std::uint8_t, 3>, 256> colours{};
     for (int i = 0; i < 256; ++i) {
@@ -192,17 +258,9 @@ void VideoWriter::add_frame(const platform::DisplaySource& source) {
     }
     for (int i = 0; i < SCREEN_PIXELS; ++i) {
       const auto& colour = colours[source.pixels[i]];
-      std::memcpy(&rgb_[static_cast<std::size_t>(i) * 3], colour.data(), 3);
+      std::memcpy(&feed_[static_cast<std::size_t>(i) * 3], colour.data(), 3);
     }
   }
-  if (!encoder_.write(rgb_.data(), rgb_.size())) {
-    // The encoder stopped reading; its own report says why.
-    std::string why;
-    encoder_.finish(why);
-    fail("ffmpeg " + why);
-    return;
-  }
-  ++frames_;
 }
 
 bool VideoWriter::finish(const VideoSound* sound) {
@@ -212,6 +270,8 @@ bool VideoWriter::finish(const VideoSound* sound) {
       fail("ffmpeg " + why);
     } else if (frames_ == 0) {
       fail("no frame was composed");
+    } else if (!has_sound()) {
+      put_in_place(picture_path_);
     } else {
       mux(sound);
     }
@@ -220,14 +280,23 @@ bool VideoWriter::finish(const VideoSound* sound) {
   return !failed_;
 }
 
+bool VideoWriter::put_in_place(const std::string& finished) {
+  std::error_code ec;
+  fs::rename(finished, path_, ec);
+  if (ec) return fail(ec.message());
+  forget_temporary(finished);
+  if (finished == picture_path_) picture_path_.clear();
+  if (finished == output_path_) output_path_.clear();
+  return true;
+}
+
 bool VideoWriter::mux(const VideoSound* sound) {
-  int error = 0;
-  const fs::path final_path = path_;
-  output_path_ = temporary_beside(final_path, final_path.extension().string(), error);
-  if (output_path_.empty()) return fail(std::strerror(error));
-  ChildProcess muxer;
   std::string why;
-  if (!muxer.start(muxer_command(picture_path_, output_path_, final_path, sound), sound != nullptr,
+  const fs::path final_path = path_;
+  output_path_ = temporary_beside(final_path, final_path.extension().string(), why);
+  if (output_path_.empty()) return fail(why);
+  ChildProcess muxer;
+  if (!muxer.start(muxer_command(format_, picture_path_, output_path_, sound), sound != nullptr,
                    why)) {
     return fail(why);
   }
@@ -250,12 +319,7 @@ bool VideoWriter::mux(const VideoSound* sound) {
     }
   }
   if (!muxer.finish(why)) return fail("ffmpeg " + why);
-  std::error_code ec;
-  fs::rename(output_path_, final_path, ec);
-  if (ec) return fail(ec.message());
-  forget_temporary(output_path_);
-  output_path_.clear();
-  return true;
+  return put_in_place(output_path_);
 }
 
 }  // namespace veldorin::render

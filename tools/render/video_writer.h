@@ -1,6 +1,6 @@
-// A video of the run for sharing: every composed frame, at the display's own frame rate, scaled
-// sharp (nearest neighbour) to a 4:3 picture and encoded as H.264 by ffmpeg, with the show's sound
-// laid under it when there is any.
+// A video of the run for sharing: every composed frame at the display's own frame rate, scaled
+// sharp (nearest neighbour) to the picture shape, encoded by ffmpeg in the kind the file name asks
+// for, with the show's sound laid under it when the kind carries sound.
 #pragma once
 
 #include <cstddef>
@@ -10,14 +10,11 @@
 #include <vector>
 
 #include "child_process.h"
+#include "picture_shape.h"
 #include "platform/host.h"
+#include "video_format.h"
 
 namespace veldorin::render {
-
-// 320 x 200 pixels shown 1.2 times as tall as wide make a 4:3 picture: four times as wide and 4.8
-// times as tall, every output pixel a copy of one screen pixel.
-inline constexpr int VIDEO_WIDTH = 1280;
-inline constexpr int VIDEO_HEIGHT = 960;
 
 // The show's sound, one channel of signed 16-bit samples.
 struct VideoSound {
@@ -29,7 +26,7 @@ struct VideoSound {
 
 class VideoWriter {
  public:
-  explicit VideoWriter(std::string path);
+  VideoWriter(std::string path, VideoFormat format, PictureShape shape);
   ~VideoWriter();
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
@@ -42,20 +39,30 @@ class VideoWriter {
   // Nothing is left at the path when this fails.
   bool finish(const VideoSound* sound);
 
+  bool failed() const { return failed_; }
   // One line: what went wrong first.
   const std::string& error() const { return error_; }
+  // Frames of the display given so far.
   std::int64_t frames() const { return frames_; }
+  // Whether the kind of video carries sound.
+  bool has_sound() const { return format_.codec != VideoCodec::gif; }
 
  private:
   bool fail(const std::string& why);
   bool mux(const VideoSound* sound);
+  bool put_in_place(const std::string& finished);
   void remove_temporaries();
+  void rgb_screen(const platform::DisplaySource& source);
 
   std::string path_;
+  VideoFormat format_;
+  PictureShape shape_;
   std::string picture_path_;  // the encoded picture alone, before the sound is added
   std::string output_path_;   // the finished file, until it is renamed into place
   ChildProcess encoder_;
-  std::vector<std::uint8_t> rgb_;
+  std::vector<std::uint8_t> feed_;     // what goes to the encoder for one frame
+  std::vector<std::uint8_t> screen_;   // a GIF frame's colour indexes before scaling
+  std::vector<std::uint8_t> indexes_;  // and at its size
   std::int64_t frames_ = 0;
   bool failed_ = false;
   std::string error_;
