@@ -2,6 +2,7 @@
 // command line of the render tool.
 #include <gtest/gtest.h>
 
+#include "platform/host.h"
 #include "support/fixtures.h"
 #include "support/render_run.h"
 
@@ -93,6 +94,24 @@ TEST(SpineTiming, BlackPauseAcrossMidnightLastsOneSecond) {
   EXPECT_LE(pause, 1.0 + 0.06);
 }
 
+// --until ends the show the way closing the live window does: in order, at that moment.
+TEST(RenderUntil, EndsTheShowInOrderAtThatMoment) {
+  const auto dir = fresh_dir("until");
+  write_minimal_data(dir);
+  const RenderRun run =
+      run_render({"--dir", dir.string(), "--trace", (dir / "t.jsonl").string(), "--until", "3"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto events = read_trace(dir / "t.jsonl");
+  const auto scenes = scene_names(events);
+  ASSERT_FALSE(scenes.empty());
+  EXPECT_EQ(scenes.back(), "end_show");
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().ev, "exit");
+  EXPECT_EQ(events.back().raw("status"), "0");
+  EXPECT_EQ(events.back().cycle, platform::seconds_to_cycles(3.0));
+}
+
 TEST(RenderCommandLine, UsageErrorsExitWithTwoBeforeTheShowStarts) {
   const std::vector<std::vector<std::string>> bad = {
       {"--frobnicate"},
@@ -102,6 +121,11 @@ TEST(RenderCommandLine, UsageErrorsExitWithTwoBeforeTheShowStarts) {
       {"--key", "esc"},
       {"--snapshot", "x.png"},
       {"--dir"},
+      {"--video", "show.avi"},
+      {"--video", "show."},
+      {"--scale", "0"},
+      {"--scale", "9"},
+      {"--scale", "2x"},
   };
   for (const auto& args : bad) {
     const RenderRun run = run_render(args);

@@ -18,97 +18,13 @@
 
 #include "platform/host.h"
 #include "support/fixtures.h"
+#include "support/media_tools.h"
 #include "support/render_run.h"
 
 namespace veldorin::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool on_path(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path != nullptr ? path : "");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    if (!folder.empty() && ::access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
-// Standard output of a program run from an argument vector, or nothing when it fails.
-std::optional<std::string> output_of(std::vector<std::string> args) {
-  int out[2];
-  if (::pipe(out) != 0) return std::nullopt;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 2);
-    ::close(out[0]);
-    ::close(out[1]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t got = 0;
-  while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return text;
-}
-
-// The first video stream's fields as ffprobe reports them, frames counted by decoding.
-std::map<std::string, std::string> probe_video(const fs::path& file) {
-  const auto text = output_of({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                               "-show_entries",
-                               "stream=codec_name,width,height,pix_fmt,r_frame_rate,nb_read_frames",
-                               "-of", "default=noprint_wrappers=1", "file:" + file.string()});
-  std::map<std::string, std::string> fields;
-  std::stringstream lines(text.value_or(""));
-  std::string line;
-  while (std::getline(lines, line)) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return fields;
-}
-
-double rate_of(const std::string& fraction) {
-  const auto slash = fraction.find('/');
-  if (slash == std::string::npos) return 0;
-  return std::stod(fraction.substr(0, slash)) / std::stod(fraction.substr(slash + 1));
-}
-
-std::set<std::string> names_in(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-  return names;
-}
-
-// PATH for this test and the runs it starts; the old one comes back afterwards.
-class PathOverride {
- public:
-  explicit PathOverride(const std::string& path) {
-    if (const char* old = std::getenv("PATH")) old_ = old;
-    ::setenv("PATH", path.c_str(), 1);
-  }
-  ~PathOverride() { ::setenv("PATH", old_.c_str(), 1); }
-  PathOverride(const PathOverride&) = delete;
-  PathOverride& operator=(const PathOverride&) = delete;
-
- private:
-  std::string old_;
-};
 
 struct VideoName {
   const char* test_name;
@@ -335,13 +251,19 @@ TEST_P(VideoFailure, IsToldInOneLineAfterTheRunAndLosesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Causes, VideoFailure,
     ::testing::Values(
-        Failure{"missing", nullptr, "show.mp4", "cannot start ffmpeg: not installed"},
+        Failure{"missing", nullptr, "show.mp4",
+                "cannot start ffmpeg: not installed (not found on PATH); install the Debian "
+                "package \"ffmpeg\""},
         // It takes a few frames, then fails: the tool meets a closed pipe and carries on.
         Failure{"dies",
                 "head -c 1000000 >/dev/null\necho '[libx264 @ 0x5e1] out of memory' >&2\n"
                 "echo 'Conversion failed!' >&2\nexit 1",
                 "show.mp4", "ffmpeg exited with status 1: out of memory"},
         Failure{"killed", "kill -9 $$", "show.mp4", "ffmpeg was ended by signal 9"},
+        // An ffmpeg built without the encoder the kind of video needs.
+        Failure{"noencoder", "echo \"Unknown encoder 'libvpx-vp9'\" >&2\nexit 1", "show.webm",
+                "ffmpeg exited with status 1: Unknown encoder 'libvpx-vp9'; this ffmpeg cannot "
+                "make VP9 and Opus"},
         Failure{"nofolder", "exit 0", "no/such/folder/show.mp4", "No such file or directory"}),
     [](const auto& test) { return std::string(test.param.name); });
 

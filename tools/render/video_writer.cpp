@@ -39,8 +39,12 @@ std::int64_t samples_for(std::int64_t frames, int rate_hz) {
 
 // The encoders' threads: beyond a few they only wait for each other, and a render shares the
 // machine with whatever else runs.
+unsigned threads() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
 std::string thread_count() {
-  return std::to_string(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  return std::to_string(threads());
 }
 
 std::string folder_of(const fs::path& path) {
@@ -112,7 +116,8 @@ std::vector<std::string> encoder_command(const VideoFormat& format, const Pictur
   switch (format.codec) {
     case VideoCodec::h264_aac:
       args.insert(args.end(), {"-vf", scale, "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
-                               "-threads", thread_count(), "-x264-params", "lookahead-threads=4"});
+                               "-threads", thread_count(), "-x264-params",
+                               "lookahead-threads=" + std::to_string(std::max(1u, threads() / 2))});
       args.insert(args.end(), colour.begin(), colour.end());
       break;
     case VideoCodec::vp9_opus:
