@@ -159,11 +159,19 @@ std::vector<std::size_t> loudness_edges(const std::vector<std::int16_t>& samples
 
 // The video carries the same sound as the WAV of the run, moved so that it starts with the
 // first frame: every note starts and ends where it does under the picture.
-TEST(VideoSound, TheShowsSoundRunsInStepWithThePicture) {
+struct SoundKind {
+  const char* file;
+  const char* codec;
+  friend void PrintTo(const SoundKind& k, std::ostream* os) { *os << k.file; }
+};
+
+class VideoSound : public ::testing::TestWithParam<SoundKind> {};
+
+TEST_P(VideoSound, TheShowsSoundRunsInStepWithThePicture) {
   if (!on_path("ffmpeg") || !on_path("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
-  const auto dir = fresh_dir("video-sound");
+  const auto dir = fresh_dir(std::string("video-sound-") + GetParam().file);
   write_minimal_data(dir);
-  const fs::path video = dir / "v.mp4", wav = dir / "s.wav";
+  const fs::path video = dir / GetParam().file, wav = dir / "s.wav";
   const RenderRun run = run_render(
       {"--dir", dir.string(), "--until", "2", "--video", video.string(), "--wav", wav.string()});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -172,7 +180,8 @@ TEST(VideoSound, TheShowsSoundRunsInStepWithThePicture) {
                                  "-show_entries", "stream=codec_name,sample_rate,channels,duration",
                                  "-of", "default=noprint_wrappers=1", "file:" + video.string()});
   ASSERT_TRUE(probed.has_value());
-  EXPECT_NE(probed->find("codec_name=aac"), std::string::npos) << *probed;
+  EXPECT_NE(probed->find(std::string("codec_name=") + GetParam().codec), std::string::npos)
+      << *probed;
   EXPECT_NE(probed->find("sample_rate=48000"), std::string::npos) << *probed;
   EXPECT_NE(probed->find("channels=1"), std::string::npos) << *probed;
 
@@ -197,6 +206,10 @@ TEST(VideoSound, TheShowsSoundRunsInStepWithThePicture) {
         << "edge " << n;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VideoSound,
+                         ::testing::Values(SoundKind{"v.mp4", "aac"}, SoundKind{"v.webm", "opus"}),
+                         [](const auto& test) { return std::string(test.param.codec); });
 
 struct Failure {
   const char* name;

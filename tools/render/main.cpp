@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
   };
 
   // A video or frames that cannot be made do not stop the run: everything else asked for is
-  // still written. What stops them is told at once.
+  // still written. What stops them is told as soon as it is known.
   const render::PictureShape shape{o.scale, o.square_pixels};
   std::optional<render::VideoWriter> video;
   bool video_told = false;
@@ -220,8 +220,20 @@ int main(int argc, char** argv) {
   std::size_t next_snapshot = 0, next_dump = 0;
   bool write_failed = false;
   host.set_frame_listener([&](std::int64_t, platform::Cycles at, const platform::DisplaySource& s) {
-    if (video) video->add_frame(s);
-    if (frames) frames->add_frame(s);
+    if (video) {
+      video->add_frame(s);
+      if (video->failed() && !video_told) {
+        tell(video->error());
+        video_told = true;
+      }
+    }
+    if (frames) {
+      frames->add_frame(s);
+      if (!frames_told && frames->failed()) {
+        tell(frames->error());
+        frames_told = true;
+      }
+    }
     while (next_snapshot < o.snapshots.size() && o.snapshots[next_snapshot].at <= at) {
       write_failed |= !write_snapshot(o.snapshots[next_snapshot++].path, s);
     }
