@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/live/scene_marks.h"
+#include "bench/live/thread_cpu.h"
 #include "display/screen.h"
 #include "host/errors.h"
 #include "host/idle.h"
@@ -193,7 +194,7 @@ constexpr Stretch STRETCHES[] = {
     {"fade-in (300 frames)", "fade_in", "fade end"},
     {"scroll (160 ticks)", "scroll_panorama", "touch_up_band"},
     {"light show (20400 steps)", "play_light_show", "light show end"},
-    {"whole show", "show_first_picture", "exit"},
+    {"whole show", "start", "exit"},
 };
 
 struct Span {
@@ -220,6 +221,9 @@ bench::SceneRecorder* virtual_marks = nullptr;
 int whole_show(platform::Host& h) {
   bench::SceneRecorder recorder(h);
   const double cpu0 = process_cpu_seconds();
+  // What the threads used before the show (the virtual run, starting the window system) is not
+  // the show's.
+  const auto before = bench::thread_cpu_by_group();
   const int status = run_program(recorder);
   const double wall = recorder.marks().empty() ? 0 : recorder.marks().back().wall_seconds;
   std::printf(
@@ -237,6 +241,28 @@ int whole_show(platform::Host& h) {
     }
     std::printf("%-26s %12.4f %12.4f %14.5f %9lld\n", s.what, v.virtual_seconds, l.wall_seconds,
                 l.wall_seconds / v.virtual_seconds, static_cast<long long>(l.dry_runs));
+  }
+  std::printf("%-26s %12s %12s %12s\n", "mark", "virtual s", "time base s", "live s");
+  const auto& live_marks = recorder.marks();
+  const auto& virtual_list = virtual_marks->marks();
+  for (std::size_t i = 0; i < live_marks.size(); ++i) {
+    const auto& m = live_marks[i];
+    const bool same = i < virtual_list.size() && virtual_list[i].name == m.name;
+    std::printf(
+        "%-26s %12.4f %12.4f %12.4f\n", m.name.c_str(),
+        same ? static_cast<double>(virtual_list[i].cycle) / platform::GENERATOR_CLOCK_HZ : -1.0,
+        static_cast<double>(m.cycle) / platform::GENERATOR_CLOCK_HZ, m.wall_seconds);
+  }
+  for (const auto& d : recorder.dry_moments()) {
+    std::printf("the tone ring had run dry at %.3f s of the show (time base)\n",
+                static_cast<double>(d.cycle) / platform::GENERATOR_CLOCK_HZ);
+  }
+  for (auto g : bench::thread_cpu_by_group()) {
+    for (const auto& b : before) {
+      if (b.group == g.group) g.seconds -= b.seconds;
+    }
+    std::printf("cpu of the %s (%d thread%s): %.2f s, %.2f%% of one core\n", g.group.c_str(),
+                g.threads, g.threads == 1 ? "" : "s", g.seconds, 100.0 * g.seconds / wall);
   }
   std::printf("%s", platform::live_host_figures(h).c_str());
   return status;

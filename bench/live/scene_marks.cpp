@@ -8,7 +8,9 @@
 namespace veldorin::bench {
 
 SceneRecorder::SceneRecorder(platform::Host& inner)
-    : inner_(inner), start_(std::chrono::steady_clock::now()) {}
+    : inner_(inner), start_(std::chrono::steady_clock::now()) {
+  mark("start");
+}
 
 std::optional<std::size_t> SceneRecorder::find(const std::string& name, std::size_t from) const {
   for (std::size_t i = from; i < marks_.size(); ++i) {
@@ -17,10 +19,10 @@ std::optional<std::size_t> SceneRecorder::find(const std::string& name, std::siz
   return std::nullopt;
 }
 
-void SceneRecorder::mark(std::string name) {
+SceneMark SceneRecorder::moment(std::string name) {
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  marks_.push_back({std::move(name), inner_.now(), wall, dry_runs()});
+  return {std::move(name), inner_.now(), wall, dry_runs()};
 }
 
 void SceneRecorder::wait(unsigned watch, platform::Cycles wake_by) {
@@ -30,6 +32,8 @@ void SceneRecorder::wait(unsigned watch, platform::Cycles wake_by) {
     in_light_show_ = false;
     mark("light show end");
   }
+  const std::int64_t seen = dry_moments_.empty() ? 0 : dry_moments_.back().dry_runs;
+  if (dry_runs() > seen) dry_moments_.push_back(moment("dry run"));
   inner_.wait(watch, wake_by);
 }
 

@@ -14,7 +14,7 @@
 namespace veldorin::bench {
 
 struct SceneMark {
-  std::string name;  // a scene's name, "fade end", "light show end" or "exit"
+  std::string name;  // "start", a scene's name, "fade end", "light show end" or "exit"
   platform::Cycles cycle;
   double wall_seconds;  // since the recorder was made
   std::int64_t dry_runs;
@@ -25,6 +25,8 @@ class SceneRecorder : public platform::Host {
   explicit SceneRecorder(platform::Host& inner);
 
   const std::vector<SceneMark>& marks() const { return marks_; }
+  // The moments the show found the tone ring had run dry (seen at its next wait).
+  const std::vector<SceneMark>& dry_moments() const { return dry_moments_; }
   // The first mark of `name` at or after mark `from`; none when the show never got there.
   std::optional<std::size_t> find(const std::string& name, std::size_t from = 0) const;
 
@@ -47,11 +49,13 @@ class SceneRecorder : public platform::Host {
   void trace(std::string_view event, std::initializer_list<platform::TraceField> fields) override;
 
  private:
-  void mark(std::string name);
+  SceneMark moment(std::string name);
+  void mark(std::string name) { marks_.push_back(moment(std::move(name))); }
 
   platform::Host& inner_;
   std::chrono::steady_clock::time_point start_;
   std::vector<SceneMark> marks_;
+  std::vector<SceneMark> dry_moments_;
   bool in_light_show_ = false;
 };
 

@@ -136,6 +136,7 @@ class LiveHost final : public Host {
   std::atomic<bool> frame_posted_{false};
   // When the first of the show's frames reached the screen, on the time base; for measurements.
   std::atomic<Cycles> first_frame_shown_{NEVER};
+  std::atomic<std::int64_t> frames_shown_{0};
   bool video_ok_ = false;  // set before the show starts
   std::string video_error_;
   std::uint32_t event_base_ = 0;
@@ -373,8 +374,10 @@ std::string LiveHost::figures() {
   const Cycles shown = first_frame_shown_;
   if (shown != NEVER) {
     std::snprintf(waits + std::strlen(waits), sizeof waits - std::strlen(waits),
-                  "window: the first frame was presented %.1f ms after the host started\n",
-                  static_cast<double>(shown) * 1000.0 / GENERATOR_CLOCK_HZ);
+                  "window: the first frame was presented %.1f ms after the host started; %lld "
+                  "frames presented\n",
+                  static_cast<double>(shown) * 1000.0 / GENERATOR_CLOCK_HZ,
+                  static_cast<long long>(frames_shown_.load()));
   }
   const SpeakerOutput::Figures f = speaker_.figures();
   if (f.rate_hz == 0) return std::string(waits) + "sound: no output\n";
@@ -440,7 +443,10 @@ void LiveHost::serve_window_system() {
       }
       if (redraw_ && !end_asked_) {
         window_.present();
-        if (new_frame && first_frame_shown_ == NEVER) first_frame_shown_ = time_.now();
+        if (new_frame) {
+          if (first_frame_shown_ == NEVER) first_frame_shown_ = time_.now();
+          ++frames_shown_;
+        }
       }
     }
     redraw_ = false;
