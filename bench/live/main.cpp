@@ -253,9 +253,16 @@ int whole_show(platform::Host& h) {
         same ? static_cast<double>(virtual_list[i].cycle) / platform::GENERATOR_CLOCK_HZ : -1.0,
         static_cast<double>(m.cycle) / platform::GENERATOR_CLOCK_HZ, m.wall_seconds);
   }
-  for (const auto& d : recorder.dry_moments()) {
+  // The first few moments tell where; a long list would tell no more.
+  constexpr std::size_t LISTED_DRY_RUNS = 8;
+  const auto& dry = recorder.dry_moments();
+  for (std::size_t i = 0; i < dry.size() && i < LISTED_DRY_RUNS; ++i) {
     std::printf("the tone ring had run dry at %.3f s of the show (time base)\n",
-                static_cast<double>(d.cycle) / platform::GENERATOR_CLOCK_HZ);
+                static_cast<double>(dry[i].cycle) / platform::GENERATOR_CLOCK_HZ);
+  }
+  if (dry.size() > LISTED_DRY_RUNS) {
+    std::printf("... and %zu times more, the last at %.3f s\n", dry.size() - LISTED_DRY_RUNS,
+                static_cast<double>(dry.back().cycle) / platform::GENERATOR_CLOCK_HZ);
   }
   for (auto g : bench::thread_cpu_by_group()) {
     for (const auto& b : before) {

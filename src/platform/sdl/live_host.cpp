@@ -177,6 +177,10 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
   int status = 0;
   std::thread show([&] {
     make_thread_sleeps_precise();
+    // On a busy machine a show thread that waits its turn behind others misses the frames and
+    // tones it waits for. Where the system allows it, it goes before the ordinary threads; it
+    // sleeps nearly all the time, so this costs them next to nothing.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     try {
       status = program(*this);
     } catch (const std::exception& e) {
