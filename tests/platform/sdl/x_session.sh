@@ -30,7 +30,8 @@ fail() {
 # A server of our own, on whatever display number is free.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 200); do
+# It writes its display number once it takes connections; a loaded machine may take a while.
+for _ in $(seq 600); do
   [ -s "$work/display" ] && break
   sleep 0.1
 done
