@@ -10,19 +10,23 @@
 
 namespace veldorin::fuzz {
 
-// The picture target's input: the arguments of the calls, 20 bytes, then the picture file.
+// The picture target's input: the arguments of the calls, 28 bytes, then the picture file.
 struct PictureCall {
   std::int16_t array_upper = 0;    // the array holds elements 0..array_upper
   std::int16_t load_element = 0;   // load_image_file's destination
-  std::int16_t place_element = 0;  // where place_block reads the block
+  std::int16_t place_element = 0;  // where place_block reads the block (and a capture goes)
   std::int16_t x = 0, y = 0;       // place_block's anchor
   std::int8_t action = 0;
-  std::uint8_t window = 0;  // bit 0: a window is set, bit 1: its y axis points down
+  std::uint8_t flags = 0;  // PICTURE_WINDOW_SET, PICTURE_Y_DOWN, PICTURE_CAPTURE
   std::int16_t window_corners[4] = {};
+  std::int16_t capture_corners[4] = {};
 };
-inline constexpr std::size_t PICTURE_CALL_BYTES = 20;
-inline constexpr std::uint8_t WINDOW_SET = 1;
-inline constexpr std::uint8_t WINDOW_Y_DOWN = 2;
+inline constexpr std::size_t PICTURE_CALL_BYTES = 28;
+inline constexpr std::uint8_t PICTURE_WINDOW_SET = 1;
+inline constexpr std::uint8_t PICTURE_Y_DOWN = 2;
+// Before placing, the rectangle of capture_corners is captured to place_element, as the scroll
+// captures the band before it places it again.
+inline constexpr std::uint8_t PICTURE_CAPTURE = 4;
 
 inline std::int16_t read_int16(const std::uint8_t* at) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | (at[1] << 8)));
@@ -43,8 +47,9 @@ inline PictureCall read_picture_call(const std::uint8_t* at) {
   c.x = read_int16(at + 6);
   c.y = read_int16(at + 8);
   c.action = static_cast<std::int8_t>(at[10]);
-  c.window = at[11];
+  c.flags = at[11];
   for (int i = 0; i < 4; ++i) c.window_corners[i] = read_int16(at + 12 + 2 * i);
+  for (int i = 0; i < 4; ++i) c.capture_corners[i] = read_int16(at + 20 + 2 * i);
   return c;
 }
 
@@ -57,8 +62,9 @@ inline std::vector<std::uint8_t> picture_input(const PictureCall& c,
   put_int16(out, c.x);
   put_int16(out, c.y);
   out.push_back(static_cast<std::uint8_t>(c.action));
-  out.push_back(c.window);
+  out.push_back(c.flags);
   for (const std::int16_t v : c.window_corners) put_int16(out, v);
+  for (const std::int16_t v : c.capture_corners) put_int16(out, v);
   out.insert(out.end(), file.begin(), file.end());
   return out;
 }

@@ -49,10 +49,11 @@ Bytes text_bytes(const std::string& text) {
 }
 
 // The show's calls: each picture loaded at element 0 of its array and placed under the window
-// (0, 0)-(319, 199) with y pointing up; the strips from where the scroll reads them.
+// (0, 0)-(319, 199) with y pointing up; the strips from where the scroll reads them; and one frame
+// of the scroll, the band captured and placed again two columns further right.
 void picture_seeds(const fs::path& data, const fs::path& out) {
   fuzz::PictureCall call;
-  call.window = fuzz::WINDOW_SET;
+  call.flags = fuzz::PICTURE_WINDOW_SET;
   const std::int16_t corners[4] = {0, 0, 319, 199};
   std::memcpy(call.window_corners, corners, sizeof corners);
   call.x = 0;
@@ -64,8 +65,14 @@ void picture_seeds(const fs::path& data, const fs::path& out) {
   write_seed(out, "first-picture", fuzz::picture_input(call, first));
   // The same block without a window, its rows going down from the top of the band.
   fuzz::PictureCall plain = call;
-  plain.window = 0;
+  plain.flags = 0;
   write_seed(out, "first-picture-no-window", fuzz::picture_input(plain, first));
+  fuzz::PictureCall scroll = call;
+  scroll.flags |= fuzz::PICTURE_CAPTURE;
+  const std::int16_t band[4] = {0, 50, 317, 149};
+  std::memcpy(scroll.capture_corners, band, sizeof band);
+  scroll.x = 2;
+  write_seed(out, "scroll-frame", fuzz::picture_input(scroll, first));
 
   const Bytes strips = read_file(data / "VELD2.GFX");
   call.array_upper = 16319;
