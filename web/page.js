@@ -27,24 +27,51 @@
   let show = null;         // the show's module once loaded
   let state = 'loading';   // loading, ready, running, ended, failed
   let drawnSerial = -1;
-  const drawn = { pixels: new Uint8Array(WIDTH * HEIGHT), colours: new Uint8Array(256 * 3) };
+  // The frame on the canvas: its number, colour indexes and 8-bit colours.
+  const drawn = { number: -1, pixels: new Uint8Array(WIDTH * HEIGHT), colours: new Uint8Array(256 * 3) };
   let showStartMs = 0;
 
   // What tests and the curious may look at.
+  const captures = [];
   const debug = {
     get state() { return state; },
     get tones() { return speaker.timeline; },
+    // The serial of the frame drawn last (it moves with every frame that looks different).
+    get serial() { return drawnSerial; },
     trace: [],
     audioState: () => speaker.state(),
     showSeconds: () => (state === 'running' ? (performance.now() - showStartMs) / 1000 : 0),
-    // The frame drawn last: its serial, colour indexes and 8-bit colours.
-    frame: () => ({
-      serial: drawnSerial,
-      pixels: Array.from(drawn.pixels),
-      colours: Array.from(drawn.colours),
+    // Resolves with what the canvas shows at the first refresh at which `when` holds, looked at
+    // right after drawing: `when` gets the trace, the show time and the drawn frame's colours.
+    capture: (when, limitMs) => new Promise((resolve, reject) => {
+      const entry = { when, resolve };
+      captures.push(entry);
+      setTimeout(() => {
+        const i = captures.indexOf(entry);
+        if (i >= 0) {
+          captures.splice(i, 1);
+          reject(new Error('the moment to capture did not come'));
+        }
+      }, limitMs);
     }),
   };
   window.veldorin = debug;
+
+  function takeCaptures() {
+    const at = { trace: debug.trace, seconds: debug.showSeconds(), colours: drawn.colours };
+    for (let i = 0; i < captures.length; ++i) {
+      if (!captures[i].when(at)) continue;
+      const [entry] = captures.splice(i--, 1);
+      const rgba = context2d.getImageData(0, 0, WIDTH, HEIGHT).data;
+      const canvasRgb = [];
+      for (let p = 0; p < rgba.length; p += 4) canvasRgb.push(rgba[p], rgba[p + 1], rgba[p + 2]);
+      entry.resolve({
+        state, seconds: at.seconds, trace: debug.trace.slice(), serial: drawnSerial,
+        number: drawn.number, pixels: Array.from(drawn.pixels), colours: Array.from(drawn.colours),
+        canvas: canvasRgb,
+      });
+    }
+  }
 
   // ---- The screen ----
 
@@ -60,10 +87,16 @@
   // The latest composed frame, whenever the page refreshes; an unchanged frame is not redrawn.
   function refresh() {
     requestAnimationFrame(refresh);
+    drawLatest();
+    if (captures.length > 0) takeCaptures();
+  }
+
+  function drawLatest() {
     if (show === null || (state !== 'running' && state !== 'ended')) return;
     const serial = show._web_frame_serial();
     if (serial === drawnSerial || serial === 0) return;
     drawnSerial = serial;
+    drawn.number = show._web_frame_number();
     const heap = show.HEAPU8;
     const colours = show._web_frame_colours();
     const pixels = show._web_frame_pixels();

@@ -131,19 +131,6 @@ function serve(root) {
 
 // ---- In the page ----
 
-// The canvas as drawn: the 8-bit red, green and blue of every pixel.
-function canvasRgb() {
-  const canvas = document.getElementById('screen');
-  const d = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-  const out = new Array((d.length / 4) * 3);
-  for (let i = 0, j = 0; i < d.length; i += 4) {
-    out[j++] = d[i];
-    out[j++] = d[i + 1];
-    out[j++] = d[i + 2];
-  }
-  return out;
-}
-
 // What a frame of indexes and 8-bit colours looks like on the canvas.
 function rgbOf(frame) {
   const out = new Array(PIXELS * 3);
@@ -162,12 +149,16 @@ function countDifferences(a, b) {
   return n;
 }
 
-async function snapshot(page) {
-  return page.evaluate(`(() => {
-    const frame = window.veldorin.frame();
-    return { canvas: (${canvasRgb})(), frame, trace: window.veldorin.trace.slice(),
-             seconds: window.veldorin.showSeconds() };
-  })()`);
+// The canvas and the frame it shows, taken by the page itself at the first refresh at which
+// `when` (the source of a function of the trace, the show time and the drawn colours) holds, so
+// that a slow test cannot miss the moment.
+async function capture(page, when) {
+  try {
+    return await page.evaluate(`window.veldorin.capture(${when}, ${WAIT_MS})`);
+  } catch (e) {
+    console.log('  (' + String(e.message).split('\n')[0] + ')');
+    return null;
+  }
 }
 
 async function waitForPage(page, expression, what) {
@@ -190,8 +181,8 @@ async function showScenario(page, base, virtual) {
         (await page.textContent('#start')).includes('Click to start'),
         'a "Click to start" button is shown');
   const expected = rgbOf(virtual.afterFade);
-  const poster = await page.evaluate(`(${canvasRgb})()`);
-  check(countDifferences(poster, expected) === 0,
+  const poster = await capture(page, '() => true');
+  check(poster && countDifferences(poster.canvas, expected) === 0,
         'before the start the page shows the first picture in its first colours');
 
   await page.click('#start');
@@ -200,37 +191,36 @@ async function showScenario(page, base, virtual) {
   check(await page.isHidden('#overlay'), 'the overlay goes when the show starts');
 
   // Under the fade-in: the first picture, dimmer than its own colours, and changing.
-  check(await waitForPage(page, () => window.veldorin.trace.some((e) => e.name === 'fade_in') &&
-                                      window.veldorin.frame().colours.some((c) => c > 0),
-                          'the fade-in'),
-        'the fade-in begins');
-  const during = await snapshot(page);
-  check(!during.trace.some((e) => e.ev === 'fade'), 'the first look falls within the fade-in');
-  check(countDifferences(during.frame.pixels, virtual.afterFade.pixels) === 0,
+  const during = await capture(page, `(s) => s.trace.some((e) => e.name === 'fade_in') &&
+                                             !s.trace.some((e) => e.ev === 'fade') &&
+                                             s.colours.some((c) => c > 0)`);
+  check(during !== null, 'the fade-in begins and is drawn');
+  if (during === null) return;
+  check(countDifferences(during.pixels, virtual.afterFade.pixels) === 0,
         'under the fade the screen holds the first picture');
-  check(countDifferences(during.canvas, rgbOf(during.frame)) === 0,
+  check(countDifferences(during.canvas, rgbOf(during)) === 0,
         'the canvas shows the composed frame in its colours');
-  const used = [...new Set(during.frame.pixels)];
+  const used = [...new Set(during.pixels)];
   const dimmer = used.every((i) => [0, 1, 2].every(
-      (c) => during.frame.colours[3 * i + c] <= virtual.afterFade.colours[3 * i + c]));
+      (c) => during.colours[3 * i + c] <= virtual.afterFade.colours[3 * i + c]));
   const partly = used.some((i) => [0, 1, 2].some(
-      (c) => during.frame.colours[3 * i + c] < virtual.afterFade.colours[3 * i + c]));
+      (c) => during.colours[3 * i + c] < virtual.afterFade.colours[3 * i + c]));
   check(dimmer && partly, 'under the fade the colours are on their way up, not yet there');
-  const serial = during.frame.serial;
-  check(await waitForPage(page, `window.veldorin.frame().serial > ${serial}`, 'a new frame'),
+  check(await waitForPage(page, `window.veldorin.serial > ${during.serial}`, 'a new frame'),
         'the frames change while the picture fades in');
   check((await page.evaluate(() => window.veldorin.audioState())) === 'running',
         'the audio context is running');
 
   // The pause after the fade-in: the virtual host's frame exactly.
-  check(await waitForPage(page, () => {
-    const fade = window.veldorin.trace.find((e) => e.ev === 'fade');
-    return fade && window.veldorin.showSeconds() > fade.t + 1.0;
-  }, 'the end of the fade-in'), 'the fade-in ends');
-  const after = await snapshot(page);
+  const after = await capture(page, `(s) => {
+    const fade = s.trace.find((e) => e.ev === 'fade');
+    return fade !== undefined && s.seconds > fade.t + 1.0;
+  }`);
+  check(after !== null, 'the fade-in ends');
+  if (after === null) return;
   check(!after.trace.some((e) => e.name === 'scroll_panorama'),
         'the second look falls within the pause after the fade-in');
-  check(countDifferences(after.frame.pixels, virtual.afterFade.pixels) === 0,
+  check(countDifferences(after.pixels, virtual.afterFade.pixels) === 0,
         'after the fade-in the screen holds the virtual host\'s indexes');
   check(countDifferences(after.canvas, expected) === 0,
         'after the fade-in the canvas shows the virtual host\'s frame, pixel for pixel');
@@ -275,8 +265,8 @@ async function showScenario(page, base, virtual) {
   const again = await page.evaluate(() => window.veldorin.trace.slice());
   check(again[0].name === 'show_first_picture' && !again.some((e) => e.ev === 'exit'),
         'the second run starts from the first scene');
-  const serialAgain = (await page.evaluate(() => window.veldorin.frame().serial));
-  check(await waitForPage(page, `window.veldorin.frame().serial > ${serialAgain}`, 'new frames'),
+  const serialAgain = await page.evaluate(() => window.veldorin.serial);
+  check(await waitForPage(page, `window.veldorin.serial > ${serialAgain}`, 'new frames'),
         'the second run draws new frames');
   await page.keyboard.press('Escape');
   check(await waitForPage(page, () => window.veldorin.state === 'ended', 'the second end'),

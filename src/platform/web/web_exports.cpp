@@ -79,6 +79,10 @@ EMSCRIPTEN_KEEPALIVE void web_key_text(int character) {
 EMSCRIPTEN_KEEPALIVE int web_frame_serial() {
   return frame.serial;
 }
+// The number of the display frame the buffer was composed at (frame k at the start of its blank).
+EMSCRIPTEN_KEEPALIVE double web_frame_number() {
+  return static_cast<double>(frame.number);
+}
 EMSCRIPTEN_KEEPALIVE const unsigned char* web_frame_pixels() {
   return frame.pixels.data();
 }
