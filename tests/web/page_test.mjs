@@ -1,11 +1,12 @@
 // The web page in the machine's Chromium, checked against the virtual host.
 //
-//   node page_test.mjs --page DIR --render VELDORIN_RENDER --scenario show|missing-file
+//   node page_test.mjs --page DIR --render VELDORIN_RENDER --scenario show|whole-show|missing-file
 //
 // "show": the page opens with the first picture, starts on a click, draws changing frames, shows
 // the first picture under the fade-in and then exactly the virtual host's frame once the fade-in
 // has ended, runs its sound on a running audio context with the same tone timeline for the first
 // carol's opening as the virtual host, ends on Escape with its end state, and plays again.
+// "whole-show": the show to its end, the same scenes and notes as the virtual host's run.
 // "missing-file": without VELD1.GFX the fatal report is shown on the page.
 // Nothing here is timed: every wait is for something the page reports, with generous limits.
 import { execFileSync } from 'node:child_process';
@@ -21,6 +22,7 @@ const PIXELS = WIDTH * HEIGHT;
 const GENERATOR_CLOCK_HZ = 1193180;
 const STEP_CYCLES = 2048;
 const WAIT_MS = 120000;  // a limit for anything the page is waited for, never a measure
+const WHOLE_SHOW_MS = 400000;  // the same for the end of the whole show (133 s of show time)
 
 function options() {
   const args = process.argv.slice(2);
@@ -152,18 +154,18 @@ function countDifferences(a, b) {
 // The canvas and the frame it shows, taken by the page itself at the first refresh at which
 // `when` (the source of a function of the trace, the show time and the drawn colours) holds, so
 // that a slow test cannot miss the moment.
-async function capture(page, when) {
+async function capture(page, when, limitMs = WAIT_MS) {
   try {
-    return await page.evaluate(`window.veldorin.capture(${when}, ${WAIT_MS})`);
+    return await page.evaluate(`window.veldorin.capture(${when}, ${limitMs})`);
   } catch (e) {
     console.log('  (' + String(e.message).split('\n')[0] + ')');
     return null;
   }
 }
 
-async function waitForPage(page, expression, what) {
+async function waitForPage(page, expression, what, limitMs = WAIT_MS) {
   try {
-    await page.waitForFunction(expression, null, { timeout: WAIT_MS, polling: 50 });
+    await page.waitForFunction(expression, null, { timeout: limitMs, polling: 50 });
     return true;
   } catch (e) {
     console.log('  (gave up waiting for ' + what + ')');
@@ -273,6 +275,47 @@ async function showScenario(page, base, virtual) {
         'Escape ends the second run too');
 }
 
+// The whole show without a key: the same scenes and the same notes in the same order as on the
+// virtual host, the caption's last picture exactly, and the page's end state after the last carol.
+async function wholeShowScenario(page, base, render, dataDir, scratch) {
+  const tracePath = path.join(scratch, 'whole.jsonl');
+  execFileSync(render, ['--dir', dataDir, '--trace', tracePath]);
+  const trace = readTrace(tracePath);
+  const caption = trace.find((e) => e.ev === 'caption');
+  // The caption stands still for its last seconds before the end.
+  const dumpPath = path.join(scratch, 'caption.dump');
+  execFileSync(render, ['--dir', dataDir, '--dump', (caption.t + 5.5).toFixed(3) + '=' + dumpPath]);
+  const last = readDump(dumpPath);
+
+  await page.goto(base + '/?trace');
+  check(await waitForPage(page, () => window.veldorin.state === 'ready', 'the start offer'),
+        'the page offers to start');
+  await page.click('#start');
+  const shot = await capture(page, `(s) => {
+    const caption = s.trace.find((e) => e.ev === 'caption');
+    return caption !== undefined && s.seconds > caption.t + 4.5;
+  }`, WHOLE_SHOW_MS);
+  check(shot !== null && !shot.trace.some((e) => e.name === 'end_show'),
+        'the caption is drawn before the end');
+  check(shot && countDifferences(shot.canvas, rgbOf(last)) === 0,
+        'the caption\'s last picture is the virtual host\'s, pixel for pixel');
+  check(await waitForPage(page, () => window.veldorin.state === 'ended', 'the end', WHOLE_SHOW_MS),
+        'the show ends after the last carol');
+  check((await page.textContent('#message')).includes('The show has ended'),
+        'the page says the show has ended');
+
+  const web = await page.evaluate(() => ({ trace: window.veldorin.trace,
+                                           tones: window.veldorin.tones }));
+  const scenes = (t) => t.filter((e) => e.ev === 'scene').map((e) => e.name);
+  check(JSON.stringify(scenes(web.trace)) === JSON.stringify(scenes(trace)),
+        'the same scenes in the same order (' + scenes(trace).length + ')');
+  const notes = trace.filter((e) => e.ev === 'tone').map((e) => e.divisor);
+  const scheduled = web.tones.map((c) => c[1]).filter((d) => d !== 0);
+  check(JSON.stringify(scheduled) === JSON.stringify(notes),
+        'the same tones in the same order (' + notes.length + ')');
+  check(web.trace.some((e) => e.ev === 'exit' && e.status === 0), 'the show exits with status 0');
+}
+
 async function missingFileScenario(page, base) {
   await page.goto(base + '/');
   check(await waitForPage(page, () => window.veldorin.state === 'ready', 'the start offer'),
@@ -311,9 +354,7 @@ async function main() {
       executablePath,
       headless: true,
       args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-             '--disable-background-networking', '--disable-component-update', '--disable-sync',
-             // headless Chromium has no viewer to make a gesture that would count for sound
-             '--autoplay-policy=no-user-gesture-required'],
+             '--disable-background-networking', '--disable-component-update', '--disable-sync'],
       viewport: { width: 800, height: 600 },
     });
     const page = context.pages()[0] || (await context.newPage());
@@ -323,8 +364,12 @@ async function main() {
     });
     page.on('pageerror', (e) => problems.push(String(e)));
 
-    if (o.scenario === 'show') {
-      await showScenario(page, base, virtual);
+    if (o.scenario === 'show' || o.scenario === 'whole-show') {
+      if (o.scenario === 'show') {
+        await showScenario(page, base, virtual);
+      } else {
+        await wholeShowScenario(page, base, o.render, pageDir, scratch);
+      }
       check(problems.length === 0, 'the console has no errors' +
             (problems.length ? ': ' + problems.join(' | ') : ''));
     } else {
