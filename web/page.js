@@ -208,7 +208,6 @@
   const bridge = {
     sleep,
     tone: (at, divisor) => speaker.change(at, divisor),
-    display: () => {},
     console: (text) => showReport(text),
     trace: (json) => {
       if (tracing) debug.trace.push(JSON.parse(json));

@@ -15,9 +15,6 @@ void page_sleep(double ms, int wake_on_key);
 // from `at` on.
 void page_tone(double at, int divisor);
 
-// The display switched on (the show's screen) or off (the show has let it go).
-void page_display(int open);
-
 // Text for the console: the fatal report.
 void page_console(const char* text, std::size_t length);
 

@@ -10,9 +10,6 @@ mergeInto(LibraryManager.library, {
   page_tone: function (at, divisor) {
     Module['page'].tone(at, divisor);
   },
-  page_display: function (open) {
-    Module['page'].display(open !== 0);
-  },
   page_console: function (text, length) {
     Module['page'].console(UTF8ToString(text, length));
   },

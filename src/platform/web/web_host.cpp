@@ -94,7 +94,6 @@ bool WebHost::retrace_bit() {
 bool WebHost::open_display(const DisplaySource& source) {
   source_ = source;
   display_open_ = true;
-  page_display(1);
   next_compose_ = blank_start_cycle(first_frame_at_or_after(now()));
   return true;
 }
@@ -104,7 +103,6 @@ void WebHost::close_display() {
   display_open_ = false;
   source_ = {};
   next_compose_ = NEVER;
-  page_display(0);
 }
 
 void WebHost::serve_frames(Cycles t) {
