@@ -39,6 +39,8 @@
     // The serial of the frame drawn last (it moves with every frame that looks different).
     get serial() { return drawnSerial; },
     trace: [],
+    sleeps: () => ({ count: sleeps.count, lateMsMax: sleeps.lateMsMax,
+                     lateMsMean: sleeps.count ? sleeps.lateMsTotal / sleeps.count : 0 }),
     audioState: () => speaker.state(),
     showSeconds: () => (state === 'running' ? (performance.now() - showStartMs) / 1000 : 0),
     // Resolves with what the canvas shows at the first refresh at which `when` holds, looked at
@@ -168,11 +170,20 @@
   const channel = new MessageChannel();
   let sleeper = null;
 
+  // How late the sleeps end, for measurements (window.veldorin.sleeps).
+  const sleeps = { count: 0, lateMsTotal: 0, lateMsMax: 0 };
+
   function wakeSleeper() {
     const s = sleeper;
     if (s === null) return;
     sleeper = null;
     if (s.timer !== null) clearTimeout(s.timer);
+    const late = Math.max(0, performance.now() - s.until);
+    if (s.until > 0) {
+      ++sleeps.count;
+      sleeps.lateMsTotal += late;
+      sleeps.lateMsMax = Math.max(sleeps.lateMsMax, late);
+    }
     s.wakeUp();
   }
 
