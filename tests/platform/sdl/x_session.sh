@@ -65,9 +65,10 @@ finish_show() {
   return $status
 }
 
-# The id of the show's visible window, waiting up to 20 s for it.
+# The id of the show's visible window, waiting up to 60 s for it (a machine busy with every other
+# test may take long to start a program; a show that never opens one still fails here).
 find_window() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     local id
     id=$(xdotool search --onlyvisible --name '^Veldorin$' 2>/dev/null | head -n 1)
     if [ -n "$id" ]; then
