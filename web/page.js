@@ -274,13 +274,16 @@
 
   // ---- Keys ----
 
-  function isModifierOnly(event) {
-    return ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock'].includes(event.key);
+  // Keys that do not start the show: modifiers alone, Tab (moving the focus), Escape and the
+  // function keys, which the browser may keep for itself.
+  function startsNothing(event) {
+    return ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'Tab',
+            'Escape'].includes(event.key) || /^F\d+$/.test(event.key);
   }
 
   function onKeyDown(event) {
     if (state === 'ready') {
-      if (isModifierOnly(event) || event.ctrlKey || event.metaKey) return;
+      if (startsNothing(event) || event.ctrlKey || event.metaKey || event.altKey) return;
       event.preventDefault();
       start();
       return;

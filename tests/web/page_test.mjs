@@ -6,7 +6,8 @@
 // the first picture under the fade-in and then exactly the virtual host's frame once the fade-in
 // has ended, runs its sound on a running audio context with the same tone timeline for the first
 // carol's opening as the virtual host, ends on Escape with its end state, and plays again.
-// "whole-show": the show to its end, the same scenes and notes as the virtual host's run.
+// "whole-show": started by a key, the show to its end, the same scenes and notes as the virtual
+// host's run.
 // "missing-file": without VELD1.GFX the fatal report is shown on the page.
 // Nothing here is timed: every wait is for something the page reports, with generous limits.
 import { execFileSync } from 'node:child_process';
@@ -14,7 +15,14 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+
+let chromium;
+try {
+  ({ chromium } = await import('playwright-core'));
+} catch (e) {
+  console.log('FAIL playwright-core is not installed in tests/web (scripts/setup runs npm ci there)');
+  process.exit(1);
+}
 
 const WIDTH = 320;
 const HEIGHT = 200;
@@ -290,7 +298,11 @@ async function wholeShowScenario(page, base, render, dataDir, scratch) {
   await page.goto(base + '/?trace');
   check(await waitForPage(page, () => window.veldorin.state === 'ready', 'the start offer'),
         'the page offers to start');
-  await page.click('#start');
+  await page.keyboard.press('Escape');
+  check((await page.evaluate(() => window.veldorin.state)) === 'ready', 'Escape does not start');
+  await page.keyboard.press('x');
+  check(await waitForPage(page, () => window.veldorin.state === 'running', 'the show to run'),
+        'a key press starts the show');
   const shot = await capture(page, `(s) => {
     const caption = s.trace.find((e) => e.ev === 'caption');
     return caption !== undefined && s.seconds > caption.t + 4.5;
