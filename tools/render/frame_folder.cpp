@@ -85,7 +85,7 @@ bool FrameFolder::start() {
   temporary_ = name;
   remove_folder_on_interrupt(temporary_);
   // Writers never take the ending signals, so the ending never waits on the thread it runs on.
-  EndingSignalsBlocked blocked;
+  InterruptsHeld held;
   for (std::size_t n = 0; n < writer_count(); ++n)
     writers_.emplace_back([this] { write_pictures(); });
   return true;

@@ -88,8 +88,6 @@ void remove_and_end(int signal_number) {
   ::raise(signal_number);
 }
 
-using SignalsBlocked = EndingSignalsBlocked;
-
 void install() {
   if (installed) return;
   installed = true;
@@ -108,8 +106,19 @@ void install() {
 
 }  // namespace
 
+InterruptsHeld::InterruptsHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : ENDING_SIGNALS) sigaddset(&set, s);
+  pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+InterruptsHeld::~InterruptsHeld() {
+  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
 bool end_on_interrupt(pid_t child) {
-  SignalsBlocked blocked;
+  InterruptsHeld blocked;
   install();
   for (auto& slot : children) {
     if (slot != 0) continue;
@@ -120,7 +129,7 @@ bool end_on_interrupt(pid_t child) {
 }
 
 void forget_child(pid_t child) {
-  SignalsBlocked blocked;
+  InterruptsHeld blocked;
   for (auto& slot : children) {
     if (slot == static_cast<sig_atomic_t>(child)) slot = 0;
   }
@@ -131,7 +140,7 @@ namespace {
 bool remember(std::array<std::array<char, LONGEST>, SLOTS>& names,
               std::array<volatile sig_atomic_t, SLOTS>& taken, const std::string& path) {
   if (path.size() >= LONGEST) return false;
-  SignalsBlocked blocked;
+  InterruptsHeld blocked;
   install();
   for (std::size_t i = 0; i < SLOTS; ++i) {
     if (taken[i]) continue;
@@ -144,7 +153,7 @@ bool remember(std::array<std::array<char, LONGEST>, SLOTS>& names,
 
 void let_go(std::array<std::array<char, LONGEST>, SLOTS>& names,
             std::array<volatile sig_atomic_t, SLOTS>& taken, const std::string& path) {
-  SignalsBlocked blocked;
+  InterruptsHeld blocked;
   for (std::size_t i = 0; i < SLOTS; ++i) {
     if (taken[i] && path == names[i].data()) taken[i] = 0;
   }
@@ -176,17 +185,6 @@ CreationPass::CreationPass() {
 
 CreationPass::~CreationPass() {
   if (granted_) creating.fetch_sub(1);
-}
-
-EndingSignalsBlocked::EndingSignalsBlocked() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int s : ENDING_SIGNALS) sigaddset(&set, s);
-  pthread_sigmask(SIG_BLOCK, &set, &old_);
-}
-
-EndingSignalsBlocked::~EndingSignalsBlocked() {
-  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
 }  // namespace veldorin::render

@@ -3,9 +3,8 @@
 // a stopped run leaves nothing behind.
 #pragma once
 
-#include <sys/types.h>
-
 #include <signal.h>
+#include <sys/types.h>
 
 #include <string>
 
@@ -15,6 +14,21 @@ namespace veldorin::render {
 // the files given are removed. A few of each at a time; false when no room is left (that one is
 // then not looked after).
 bool end_on_interrupt(pid_t child);
+// Holds SIGINT, SIGTERM and SIGHUP back while it lives; one that comes meanwhile is handled when
+// it ends. Starting a helper and handing it to end_on_interrupt under one hold leaves no moment in
+// which an interrupt could end the tool and leave the helper running. Threads started under a
+// hold keep the signals held back for good, so that the ending never runs on one of them (one
+// that may hold a CreationPass).
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t old_{};
+};
 void forget_child(pid_t child);
 bool remove_on_interrupt(const std::string& path);
 void forget_temporary(const std::string& path);
@@ -36,20 +50,6 @@ class CreationPass {
 
  private:
   bool granted_;
-};
-
-// SIGINT, SIGTERM and SIGHUP held back on the calling thread while alive. Threads started
-// meanwhile keep them held back for good, so that the ending runs on the thread that started them
-// and never on one holding a CreationPass.
-class EndingSignalsBlocked {
- public:
-  EndingSignalsBlocked();
-  ~EndingSignalsBlocked();
-  EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
-  EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
-
- private:
-  sigset_t old_{};
 };
 
 }  // namespace veldorin::render
