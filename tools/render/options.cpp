@@ -126,8 +126,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
     } else if (arg == "--video") {
       if (!value(v)) return std::nullopt;
       if (!video_format_for(v)) {
-        error = "cannot make a video of the kind '" + v +
-                "' (the name must end in .mp4, .m4v, .mov, .mkv, .webm or .gif)";
+        error = "cannot make a video named '" + v +
+                "': the name must end in .mp4, .m4v, .mov, .mkv, .webm or .gif";
         return std::nullopt;
       }
       o.video_file = v;
