@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The real show in a real X server, under the faults it must live through: the signals that ask it
+# to end, a sound device that is missing, cannot be opened or goes away while the show plays.
+# Skips (status 77) only without Xvfb.
+#
+# Usage: live_faults_test.sh VELDORIN DATA_WRITER
+set -u
+veldorin=$(realpath "$1")
+write_data=$(realpath "$2")
+
+here=$(dirname "$(realpath "$0")")
+. "$here/x_session.sh"
+
+mkdir "$work/data" "$work/nopictures"
+"$write_data" "$work/data" || { echo "FAIL: cannot write the data files"; exit 1; }
+cp "$work/data"/VELDV*.PAL "$work/nopictures"/
+
+# Starts the show in the data folder, standard input /dev/null. A shell starts a program in the
+# background with interrupts ignored; the show is started with them at their default, as from a
+# terminal.
+start_show() {
+  (cd "$work/data" && exec env --default-signal=INT "$veldorin" </dev/null >"$work/out" 2>"$work/err") &
+  show_pid=$!
+}
+
+# Waits up to 20 s for a line matching $1 on the show's standard error.
+wait_for_err() {
+  for _ in $(seq 200); do
+    grep -q "$1" "$work/err" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# 1. Each ending signal ends the show in its order, and the show then ends by that signal (a
+#    shell sees 128 + its number), with nothing on standard output or error.
+for sig in INT TERM HUP; do
+  echo "-- SIG$sig with the window open"
+  start_show
+  if id=$(find_window); then
+    kill -s "$sig" "$show_pid"
+    finish_show 30
+    status=$?
+    [ $status -eq $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig ended the show with status $status"
+    [ -s "$work/out" ] && fail "SIG$sig wrote a report: $(cat "$work/out")"
+    [ -s "$work/err" ] && fail "SIG$sig: $(cat "$work/err")"
+  else
+    fail "no window appeared for SIG$sig"
+    cat "$work/err"
+    finish_show 1
+  fi
+done
+
+# 2. At the fatal report's key prompt the terminal delivers keys without echo; a signal that ends
+#    the show there leaves the terminal in the modes it had. The show runs in a terminal that
+#    script gives it, kept open by a FIFO with nothing in it; the shell inside notes the
+#    terminal's modes before and after. The signal comes once the prompt has changed them.
+mkfifo "$work/terminal_in"
+exec 4<>"$work/terminal_in"
+for sig in INT TERM HUP; do
+  echo "-- SIG$sig at the key prompt"
+  rm -f "$work/before" "$work/after" "$work/pid" "$work/status" "$work/tty"
+  inner='stty -g >"$W/before"
+tty >"$W/tty"
+env --default-signal=INT "$V" </dev/tty >/dev/tty 2>"$W/err" &
+echo $! >"$W/pid"
+wait $!
+echo $? >"$W/status"
+stty -g >"$W/after"'
+  (cd "$work/nopictures" && W="$work" V="$veldorin" exec script -qec "sh -c '$inner'" /dev/null \
+    <"$work/terminal_in" >"$work/out" 2>&1) &
+  show_pid=$!
+  prompting=no
+  for _ in $(seq 200); do
+    if [ -s "$work/pid" ] && [ -s "$work/tty" ] && [ -s "$work/before" ] &&
+      grep -q "Hit any key to return to system" "$work/out" 2>/dev/null &&
+      [ "$(stty -F "$(cat "$work/tty")" -g 2>/dev/null)" != "$(cat "$work/before")" ]; then
+      prompting=yes
+      break
+    fi
+    sleep 0.1
+  done
+  if [ $prompting = yes ]; then
+    kill -s "$sig" "$(cat "$work/pid")"
+    finish_show 30
+    status=$(cat "$work/status" 2>/dev/null)
+    [ "$status" = $((128 + $(kill -l "$sig"))) ] ||
+      fail "SIG$sig at the prompt ended the show with status ${status:-none}"
+    if [ ! -s "$work/after" ] || ! cmp -s "$work/before" "$work/after"; then
+      fail "SIG$sig at the prompt left the terminal changed: $(cat "$work/before") / $(cat "$work/after" 2>/dev/null)"
+    fi
+  else
+    fail "no key prompt at the terminal for SIG$sig: $(cat "$work/out")"
+    finish_show 1
+  fi
+done
+exec 4>&-
+
+# 3. A hang-up that whoever started the show ignores (nohup) stays ignored: of a hang-up and then a
+#    termination request, only the second counts.
+echo "-- an ignored hang-up"
+(cd "$work/data" && trap '' HUP && exec "$veldorin" </dev/null >"$work/out" 2>"$work/err") &
+show_pid=$!
+if id=$(find_window); then
+  kill -s HUP "$show_pid"
+  kill -s TERM "$show_pid"
+  finish_show 30
+  status=$?
+  [ $status -eq 143 ] || fail "with hang-ups ignored, the show ended with status $status"
+else
+  fail "no window appeared for the ignored hang-up"
+  finish_show 1
+fi
+
+# 4. Without a sound device the show runs in silence and says so in one line; it ends as ever.
+check_silent_show() {  # what, pattern of the one line on standard error
+  if id=$(find_window); then
+    wait_for_err "$2" || fail "$1: no line saying so: $(cat "$work/err")"
+    xdotool key --window "$id" Escape
+    finish_show 30
+    status=$?
+    [ $status -eq 0 ] || fail "$1: Escape ended the show with status $status"
+    lines=$(wc -l <"$work/err")
+    [ "$lines" -eq 1 ] || fail "$1: $lines lines on standard error: $(cat "$work/err")"
+    [ -s "$work/out" ] && fail "$1: a report: $(cat "$work/out")"
+  else
+    fail "$1: no window appeared"
+    cat "$work/err"
+    finish_show 1
+  fi
+}
+
+echo "-- a sound driver that does not exist"
+SDL_AUDIODRIVER=nosuchdriver start_show
+check_silent_show "a driver that does not exist" "^veldorin: no sound (.*); the show goes on in silence$"
+
+echo "-- a sound device that cannot be opened"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/no/such/folder/sound" start_show
+check_silent_show "a device that cannot be opened" "^veldorin: no sound (.*); the show goes on in silence$"
+
+# 5. A sound device that goes away while it plays: SDL's file driver writes the sound into a pipe
+#    whose reader leaves after half a second of it. The show goes on in silence, and its clock,
+#    which never depends on the sound card, keeps it answering the keys.
+echo "-- a sound device that goes away"
+mkfifo "$work/sound"
+head -c 48000 "$work/sound" >/dev/null &
+reader_pid=$!
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound" start_show
+check_silent_show "a device that goes away" "^veldorin: the sound device was lost; the show goes on in silence$"
+wait "$reader_pid" 2>/dev/null
+
+if [ $failures -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all live fault checks passed"
