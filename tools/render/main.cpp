@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "options.h"
+#include "pending_file.h"
 #include "platform/speaker_synth.h"
 #include "platform/virtual/virtual_host.h"
 #include "png_writer.h"
@@ -34,7 +35,9 @@ void make_absolute(std::vector<render::TimedFile>& files) {
 
 // Raw dump: 64000 indexes, then 768 bytes of 6-bit red, green, blue.
 bool write_dump(const std::string& path, const platform::DisplaySource& s) {
-  std::ofstream out(path, std::ios::binary);
+  render::PendingFile file(path);
+  if (file.writing_path().empty()) return false;
+  std::ofstream out(file.writing_path(), std::ios::binary);
   std::vector<char> bytes(64000 + 768, 0);
   if (s.pixels != nullptr) {
     std::copy(s.pixels, s.pixels + 64000, bytes.begin());
@@ -43,7 +46,8 @@ bool write_dump(const std::string& path, const platform::DisplaySource& s) {
     }
   }
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  out.close();
+  return out && file.commit();
 }
 
 bool write_snapshot(const std::string& path, const platform::DisplaySource& s) {
@@ -54,7 +58,16 @@ bool write_snapshot(const std::string& path, const platform::DisplaySource& s) {
       for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = platform::expand_component(reg[c]);
     }
   }
-  return png::write_png(path, 320, 200, rgb);
+  render::PendingFile file(path);
+  return !file.writing_path().empty() && png::write_png(file.writing_path(), 320, 200, rgb) &&
+         file.commit();
+}
+
+bool write_sound(const std::string& path, platform::VirtualHost& host) {
+  render::PendingFile file(path);
+  return !file.writing_path().empty() &&
+         render::write_wav(file.writing_path(), host.recording().timeline(), host.now()) &&
+         file.commit();
 }
 
 // The video with the run's sound laid under it, the first sample at the moment the first frame
@@ -102,9 +115,12 @@ int main(int argc, char** argv) {
   host.set_console_interactive(o.console_interactive);
   host.set_console_stream(&std::cout);
 
+  // The trace is put in place when the run is over, whatever ended it.
+  std::optional<render::PendingFile> trace_file;
   std::ofstream trace;
   if (o.trace_file) {
-    trace.open(*o.trace_file);
+    trace_file.emplace(*o.trace_file);
+    if (!trace_file->writing_path().empty()) trace.open(trace_file->writing_path());
     if (!trace) {
       std::cerr << "veldorin-render: cannot write " << *o.trace_file << "\n";
       return 2;
@@ -149,7 +165,15 @@ int main(int argc, char** argv) {
     }
   }
   std::cout.flush();
-  if (o.wav_file && !render::write_wav(*o.wav_file, host.recording().timeline(), host.now())) {
+  if (trace_file) {
+    host.set_trace_stream(nullptr);
+    trace.close();
+    if (!trace || !trace_file->commit()) {
+      std::cerr << "veldorin-render: cannot write " << *o.trace_file << "\n";
+      status = 3;
+    }
+  }
+  if (o.wav_file && !write_sound(*o.wav_file, host)) {
     std::cerr << "veldorin-render: cannot write " << *o.wav_file << "\n";
     status = 3;
   }

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "interrupt_cleanup.h"
+#include "pending_file.h"
 
 namespace veldorin::render {
 namespace {
@@ -34,26 +35,6 @@ std::int64_t samples_for(std::int64_t frames, int rate_hz) {
   // Whole days of frames at any usual rate stay well inside 64 bits.
   const std::int64_t clocks = frames * platform::FRAME_PIXEL_CLOCKS * rate_hz;
   return (clocks + platform::PIXEL_CLOCK_HZ / 2) / platform::PIXEL_CLOCK_HZ;
-}
-
-// An unused name beside `path`, hidden, ending in `suffix`; the file is created empty so that no
-// one else takes the name, and the finished file can be renamed into place in one step. Empty
-// when the folder cannot be written.
-std::string temporary_beside(const fs::path& path, const std::string& suffix, int& error) {
-  std::string name =
-      (path.parent_path() / ("." + path.filename().string() + ".XXXXXX" + suffix)).string();
-  const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
-  if (fd < 0) {
-    error = errno;
-    return {};
-  }
-  // As any file the tool writes: readable by others as the umask allows, not private.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  ::close(fd);
-  remove_on_interrupt(name);
-  return name;
 }
 
 bool is_quicktime_family(const std::string& extension) {
@@ -223,7 +204,7 @@ bool VideoWriter::finish(const VideoSound* sound) {
 bool VideoWriter::mux(const VideoSound* sound) {
   int error = 0;
   const fs::path final_path = path_;
-  output_path_ = temporary_beside(final_path, final_path.extension().string(), error);
+  output_path_ = temporary_beside(path_, final_path.extension().string(), error);
   if (output_path_.empty()) return fail(std::strerror(error));
   ChildProcess muxer;
   std::string why;
