@@ -85,6 +85,13 @@ Spoil directory_instead(const std::string& name) {
     fs::create_directory(dir / name);
   };
 }
+// Reading it would wait for a writer that never comes.
+Spoil named_pipe_instead(const std::string& name) {
+  return [name](const fs::path& dir) {
+    fs::remove(dir / name);
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0644), 0);
+  };
+}
 Spoil unreadable(const std::string& name) {
   return [name](const fs::path& dir) { fs::permissions(dir / name, fs::perms::none); };
 }
@@ -160,6 +167,8 @@ std::vector<Fault> faults() {
     all.push_back(
         fatal(p.tag + "_missing", remove_file(p.file), report("File not found", p.place)));
     all.push_back(fatal(p.tag + "_directory", directory_instead(p.file), report(access, p.place)));
+    all.push_back(
+        fatal(p.tag + "_named_pipe", named_pipe_instead(p.file), report(access, p.place)));
     all.push_back(fatal(p.tag + "_unreadable", unreadable(p.file), report(access, p.place), true));
     all.push_back(fatal(p.tag + "_empty", cut_to(p.file, 0), report(bad_mode, p.place)));
     all.push_back(fatal(p.tag + "_short_header", cut_to(p.file, 6), report(bad_mode, p.place)));
@@ -175,6 +184,8 @@ std::vector<Fault> faults() {
     all.push_back(runs_on(tag + "_missing", remove_file(file), false, file));
     all.push_back(
         fatal(tag + "_directory", directory_instead(file), report(access, palette_place(n))));
+    all.push_back(
+        fatal(tag + "_named_pipe", named_pipe_instead(file), report(access, palette_place(n))));
     all.push_back(
         fatal(tag + "_unreadable", unreadable(file), report(access, palette_place(n)), true));
     // Whatever a short file does not reach is black.

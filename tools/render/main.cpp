@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -31,6 +33,27 @@ std::string absolute(const std::string& path) {
 
 void make_absolute(std::vector<render::TimedFile>& files) {
   for (auto& f : files) f.path = absolute(f.path);
+}
+
+// Everything in the file at `path` up to its end (a pipe's writer closing it), or nothing with the
+// reason when it cannot be read: a folder, a file the user may not read.
+std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path,
+                                                         std::string& why) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t block[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, in)) > 0)
+    bytes.insert(bytes.end(), block, block + got);
+  const bool failed = std::ferror(in) != 0;
+  if (failed) why = std::strerror(errno);
+  std::fclose(in);
+  if (failed) return std::nullopt;
+  return bytes;
 }
 
 // Raw dump: 64000 indexes, then 768 bytes of 6-bit red, green, blue.
@@ -104,12 +127,13 @@ int main(int argc, char** argv) {
   host.set_start_time(o.start_hundredths);
   for (const auto& k : o.keys) host.add_key(k.at, k.code, k.scan);
   if (o.stdin_file) {
-    std::ifstream in(*o.stdin_file, std::ios::binary);
-    if (!in) {
-      std::cerr << "veldorin-render: cannot read " << *o.stdin_file << "\n";
+    std::string why;
+    const auto bytes = read_whole_file(*o.stdin_file, why);
+    if (!bytes) {
+      std::cerr << "veldorin-render: cannot read " << *o.stdin_file << ": " << why << "\n";
       return 2;
     }
-    host.redirect_stdin(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    host.redirect_stdin(*bytes);
   }
   if (o.until) host.set_time_limit(*o.until);
   host.set_console_interactive(o.console_interactive);

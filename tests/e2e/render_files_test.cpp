@@ -1,6 +1,7 @@
-// Where the render tool's outputs land: each file is put in place whole when it is finished, so
+// The render tool's own files. Its outputs: each is put in place whole when it is finished, so
 // what is at its name is either the old file or the finished one; through a link the linked file
-// is replaced and the link stays; a device is written directly.
+// is replaced and the link stays; a device is written directly. Its input for the show's standard
+// input: one that cannot be read is refused before the show starts.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -50,6 +51,19 @@ TEST(RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRunAndLeavesNothingHidden
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{"VELD1.GFX", "VELD2.GFX", "VELDV1.PAL", "VELDV2.PAL",
                                           "VELDV3.PAL", "trace.jsonl"}));
+  fs::remove_all(dir);
+}
+
+TEST(RenderInputs, AStandardInputThatCannotBeReadIsRefusedBeforeTheShow) {
+  const auto dir = fresh_dir("render-inputs");
+  write_minimal_data(dir);
+  for (const fs::path& input : {dir, dir / "missing"}) {
+    const RenderRun run = run_render({"--dir", dir.string(), "--stdin", input.string()});
+    EXPECT_EQ(run.status, 2) << input;
+    EXPECT_EQ(run.err.rfind("veldorin-render: cannot read " + input.string() + ": ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+  }
   fs::remove_all(dir);
 }
 
