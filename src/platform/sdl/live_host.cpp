@@ -72,6 +72,8 @@ class LiveHost final : public Host {
   int run(const std::function<int(Host&)>& program);
   // Ends the process by the signal that ended the show, if one did; returns otherwise.
   void end_by_signal() const { signals_.end_by_received(); }
+  // From whichever thread finds the window system gone: ends the process on the spot.
+  [[noreturn]] void leave_without_window_system();
 
   // The show's side.
   Cycles now() override {
@@ -176,6 +178,13 @@ class LiveHost final : public Host {
   std::uint32_t end_asked_at_ms_ = 0;
 };
 
+// The host whose window system is served, for the window system's last call.
+std::atomic<LiveHost*> serving_host{nullptr};
+
+void window_system_gone() {
+  if (LiveHost* host = serving_host.load()) host->leave_without_window_system();
+}
+
 // The events the show's thread posts to the main thread.
 enum : std::uint32_t {
   EVENT_REQUEST = 0,
@@ -234,6 +243,7 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
   // SDL's other connections, which it would report on the way out as fatal; the process ends
   // without that farewell and the system closes the connections.
   if (!window_lost_) SDL_Quit();
+  serving_host = nullptr;
   return status;
 }
 
@@ -266,7 +276,8 @@ bool display_is_named() {
 
 void LiveHost::start_window_system() {
   const QuietStandardError quiet;
-  prepare_window_system();
+  serving_host = this;
+  prepare_window_system(&window_system_gone);
   // A busy window system may turn a connection away and take the next one (SDL connects, lets go
   // and connects again as it starts). A display that is named is therefore tried a few more times
   // before the show goes on without it; without one the answer is final.
@@ -596,6 +607,18 @@ void LiveHost::request_end() {
   // The main thread takes the window away; SDL is woken only while it is there to be woken.
   const std::lock_guard lock(events_mutex_);
   if (events_open_) post(EVENT_END);
+}
+
+void LiveHost::leave_without_window_system() {
+  // Nothing of the window can be reached any more, nor the show's own end, which goes through
+  // the window: the sound stops, the terminal gets its modes back and the process ends here, as
+  // the show would have ended had the window been closed.
+  speaker_.silence();
+  restore_terminal_at_once();
+  say("the connection to the window system was lost; the show ends");
+  std::fflush(stdout);
+  signals_.end_by_received();
+  std::_Exit(0);
 }
 
 void LiveHost::sound_device_lost(SDL_AudioDeviceID which) {

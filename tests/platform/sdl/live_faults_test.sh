@@ -51,14 +51,13 @@ for sig in INT TERM HUP; do
   fi
 done
 
-# 2. At the fatal report's key prompt the terminal delivers keys without echo; a signal that ends
-#    the show there leaves the terminal in the modes it had. The show runs in a terminal that
-#    script gives it, kept open by a FIFO with nothing in it; the shell inside notes the
-#    terminal's modes before and after. The signal comes once the prompt has changed them.
+# Runs the show without its pictures in a terminal that script gives it, kept open by a FIFO with
+# nothing in it, so that the fatal report asks for a key; the shell inside notes the terminal's
+# modes before and after, and the show's status. Once the prompt has changed the terminal's modes,
+# runs "$@" (with the show's process id in $prompt_pid), and waits for the show to end.
 mkfifo "$work/terminal_in"
 exec 4<>"$work/terminal_in"
-for sig in INT TERM HUP; do
-  echo "-- SIG$sig at the key prompt"
+at_prompt() {
   rm -f "$work/before" "$work/after" "$work/pid" "$work/status" "$work/tty"
   inner='stty -g >"$W/before"
 tty >"$W/tty"
@@ -70,7 +69,7 @@ stty -g >"$W/after"'
   (cd "$work/nopictures" && W="$work" V="$veldorin" exec script -qec "sh -c '$inner'" /dev/null \
     <"$work/terminal_in" >"$work/out" 2>&1) &
   show_pid=$!
-  prompting=no
+  local prompting=no
   for _ in $(seq 200); do
     if [ -s "$work/pid" ] && [ -s "$work/tty" ] && [ -s "$work/before" ] &&
       grep -q "Hit any key to return to system" "$work/out" 2>/dev/null &&
@@ -80,21 +79,30 @@ stty -g >"$W/after"'
     fi
     sleep 0.1
   done
-  if [ $prompting = yes ]; then
-    kill -s "$sig" "$(cat "$work/pid")"
-    finish_show 30
-    status=$(cat "$work/status" 2>/dev/null)
-    [ "$status" = $((128 + $(kill -l "$sig"))) ] ||
-      fail "SIG$sig at the prompt ended the show with status ${status:-none}"
-    if [ ! -s "$work/after" ] || ! cmp -s "$work/before" "$work/after"; then
-      fail "SIG$sig at the prompt left the terminal changed: $(cat "$work/before") / $(cat "$work/after" 2>/dev/null)"
-    fi
-  else
-    fail "no key prompt at the terminal for SIG$sig: $(cat "$work/out")"
+  if [ $prompting = no ]; then
+    fail "no key prompt at the terminal: $(cat "$work/out")"
     finish_show 1
+    return 1
+  fi
+  prompt_pid=$(cat "$work/pid")
+  "$@"
+  finish_show 30
+  prompt_status=$(cat "$work/status" 2>/dev/null)
+  if [ ! -s "$work/after" ] || ! cmp -s "$work/before" "$work/after"; then
+    fail "the terminal was left changed: $(cat "$work/before") / $(cat "$work/after" 2>/dev/null)"
+  fi
+  return 0
+}
+
+# 2. At the fatal report's key prompt the terminal delivers keys without echo; a signal that ends
+#    the show there leaves the terminal in the modes it had.
+for sig in INT TERM HUP; do
+  echo "-- SIG$sig at the key prompt"
+  if at_prompt eval 'kill -s "$sig" "$prompt_pid"'; then
+    [ "$prompt_status" = $((128 + $(kill -l "$sig"))) ] ||
+      fail "SIG$sig at the prompt ended the show with status ${prompt_status:-none}"
   fi
 done
-exec 4>&-
 
 # 3. A hang-up that whoever started the show ignores (nohup) stays ignored: of a hang-up and then a
 #    termination request, only the second counts.
@@ -148,6 +156,57 @@ reader_pid=$!
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound" start_show
 check_silent_show "a device that goes away" "^veldorin: the sound device was lost; the show goes on in silence$"
 wait "$reader_pid" 2>/dev/null
+
+# 6. The window system goes away (its server ends): the show ends at once with status 0 and says
+#    so in one line, also at the key prompt, where the terminal gets its modes back. A server of
+#    its own for each, as this one is killed.
+own_server() {
+  rm -f "$work/own_display"
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/own_display" 2>/dev/null &
+  own_xvfb_pid=$!
+  for _ in $(seq 200); do
+    [ -s "$work/own_display" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/own_display" ] || { fail "a second Xvfb did not start"; return 1; }
+  DISPLAY=":$(cat "$work/own_display")"
+}
+end_server() {
+  kill "$own_xvfb_pid" 2>/dev/null
+  wait "$own_xvfb_pid" 2>/dev/null
+}
+own_xvfb_pid=""
+trap 'kill "$own_xvfb_pid" 2>/dev/null; cleanup' EXIT
+lost_line="^veldorin: the connection to the window system was lost; the show ends$"
+
+echo "-- the window system goes away"
+if own_server; then
+  start_show
+  if id=$(find_window); then
+    end_server
+    finish_show 30
+    status=$?
+    [ $status -eq 0 ] || fail "without its window system the show ended with status $status"
+    grep -q "$lost_line" "$work/err" || fail "no line saying the window system went: $(cat "$work/err")"
+    lines=$(wc -l <"$work/err")
+    [ "$lines" -eq 1 ] || fail "without its window system, $lines lines on standard error: $(cat "$work/err")"
+  else
+    fail "no window appeared on the second server"
+    finish_show 1
+  fi
+  end_server
+fi
+
+echo "-- the window system goes away at the key prompt"
+if own_server; then
+  if at_prompt end_server; then
+    [ "$prompt_status" = 0 ] ||
+      fail "without its window system at the prompt the show ended with status ${prompt_status:-none}"
+    grep -q "$lost_line" "$work/err" || fail "no line saying the window system went: $(cat "$work/err")"
+  fi
+  end_server
+fi
+exec 4>&-
 
 if [ $failures -gt 0 ]; then
   echo "$failures check(s) failed"
