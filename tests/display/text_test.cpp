@@ -98,7 +98,9 @@ TEST_F(TextTest, GlyphPixelsOnlyAreWritten) {
 
 TEST_F(TextTest, BadCursorPositionsAndColoursAreRefusedAndChangeNothing) {
   locate_cursor(5, 6);
-  for (auto [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 41}, {-1, -1}}) {
+  for (const auto& position : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 41}, {-1, -1}}) {
+    // Plain copies: clang 14 cannot capture a structured binding in a lambda.
+    const int row = position.first, column = position.second;
     EXPECT_EQ(error_of([&] {
                 locate_cursor(static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
               }),

@@ -125,6 +125,9 @@ bool ChildProcess::start(const std::vector<std::string>& argv, bool feed_input,
   std::vector<char*> args;
   for (auto& a : copy) args.push_back(a.data());
   args.push_back(nullptr);
+  // The helper starts with no signal held (the attributes above); the tool holds interrupts
+  // until it has handed the helper to its clean-up.
+  InterruptsHeld held;
   const int rc = posix_spawnp(&pid_, args[0], &actions, &attributes, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);

@@ -38,22 +38,6 @@ void remove_and_end(int signal_number) {
   ::raise(signal_number);
 }
 
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int s : ENDING_SIGNALS) sigaddset(&set, s);
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t old_{};
-};
-
 void install() {
   if (installed) return;
   installed = true;
@@ -72,8 +56,19 @@ void install() {
 
 }  // namespace
 
+InterruptsHeld::InterruptsHeld() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : ENDING_SIGNALS) sigaddset(&set, s);
+  pthread_sigmask(SIG_BLOCK, &set, &old_);
+}
+
+InterruptsHeld::~InterruptsHeld() {
+  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
 bool end_on_interrupt(pid_t child) {
-  SignalsBlocked blocked;
+  InterruptsHeld blocked;
   install();
   for (auto& slot : children) {
     if (slot != 0) continue;
@@ -84,7 +79,7 @@ bool end_on_interrupt(pid_t child) {
 }
 
 void forget_child(pid_t child) {
-  SignalsBlocked blocked;
+  InterruptsHeld blocked;
   for (auto& slot : children) {
     if (slot == static_cast<sig_atomic_t>(child)) slot = 0;
   }
@@ -92,7 +87,7 @@ void forget_child(pid_t child) {
 
 bool remove_on_interrupt(const std::string& path) {
   if (path.size() >= LONGEST) return false;
-  SignalsBlocked blocked;
+  InterruptsHeld blocked;
   install();
   for (std::size_t i = 0; i < SLOTS; ++i) {
     if (used[i]) continue;
@@ -104,7 +99,7 @@ bool remove_on_interrupt(const std::string& path) {
 }
 
 void forget_temporary(const std::string& path) {
-  SignalsBlocked blocked;
+  InterruptsHeld blocked;
   for (std::size_t i = 0; i < SLOTS; ++i) {
     if (used[i] && path == slots[i].data()) used[i] = 0;
   }

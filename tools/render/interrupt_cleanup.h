@@ -3,6 +3,7 @@
 // a stopped run leaves nothing behind.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -13,6 +14,19 @@ namespace veldorin::render {
 // the files given are removed. A few of each at a time; false when no room is left (that one is
 // then not looked after).
 bool end_on_interrupt(pid_t child);
+// Holds SIGINT, SIGTERM and SIGHUP back while it lives; one that comes meanwhile is handled when
+// it ends. Starting a helper and handing it to end_on_interrupt under one hold leaves no moment in
+// which an interrupt could end the tool and leave the helper running.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t old_{};
+};
 void forget_child(pid_t child);
 bool remove_on_interrupt(const std::string& path);
 void forget_temporary(const std::string& path);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -146,6 +147,9 @@ class LiveHost final : public Host {
   std::atomic<bool> end_asked_{false};
   std::atomic<bool> show_done_{false};
   std::atomic<bool> frame_posted_{false};
+  // When the first of the show's frames reached the screen, on the time base; for measurements.
+  std::atomic<Cycles> first_frame_shown_{NEVER};
+  std::atomic<std::int64_t> frames_shown_{0};
   bool video_ok_ = false;  // set before the show starts
   std::string video_error_;
   std::uint32_t event_base_ = 0;
@@ -208,6 +212,10 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
   int status = 0;
   std::thread show([&] {
     make_thread_sleeps_precise();
+    // On a busy machine a show thread that waits its turn behind others misses the frames and
+    // tones it waits for. Where the system allows it, it goes before the ordinary threads; it
+    // sleeps nearly all the time, so this costs them next to nothing.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     try {
       status = program(*this);
     } catch (const std::exception& e) {
@@ -425,12 +433,20 @@ void LiveHost::wait_console_key() {
 }
 
 std::string LiveHost::figures() {
-  char waits[200];
+  char waits[300];
   std::snprintf(waits, sizeof waits,
                 "waits: sleeps end %.3f ms early and spin the rest; %lld retrace edges slept "
                 "through\n",
                 static_cast<double>(sleeper_.learnt_lateness().count()) / 1e6,
                 static_cast<long long>(missed_retrace_edges_));
+  const Cycles shown = first_frame_shown_;
+  if (shown != NEVER) {
+    std::snprintf(waits + std::strlen(waits), sizeof waits - std::strlen(waits),
+                  "window: the first frame was presented %.1f ms after the host started; %lld "
+                  "frames presented\n",
+                  static_cast<double>(shown) * 1000.0 / GENERATOR_CLOCK_HZ,
+                  static_cast<long long>(frames_shown_.load()));
+  }
   const SpeakerOutput::Figures f = speaker_.figures();
   if (f.rate_hz == 0) return std::string(waits) + "sound: no output\n";
   char line[400];
@@ -489,11 +505,19 @@ void LiveHost::serve_window_system() {
       std::_Exit(0);
     }
     if (window_.is_shown()) {
+      bool new_frame = false;
       if (const ComposedFrame* frame = frames_.take_latest()) {
         window_.show_frame(*frame);
         redraw_ = true;
+        new_frame = true;
       }
-      if (redraw_ && !end_asked_) window_.present();
+      if (redraw_ && !end_asked_) {
+        window_.present();
+        if (new_frame) {
+          if (first_frame_shown_ == NEVER) first_frame_shown_ = time_.now();
+          ++frames_shown_;
+        }
+      }
     }
     redraw_ = false;
   }

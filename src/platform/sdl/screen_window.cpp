@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace veldorin::platform {
 namespace {
@@ -12,6 +13,27 @@ constexpr int SCREEN_H = 200;
 std::string sdl_reason() {
   const char* e = SDL_GetError();
   return (e != nullptr && *e != '\0') ? std::string(e) : std::string("unknown reason");
+}
+
+// True when the renderer draws through OpenGL on a rasteriser that runs on the processor, as on a
+// machine without a graphics card or on a virtual X server. There the GL's workers cost several
+// times what SDL's own drawing into the window costs for the same picture.
+bool gl_drawn_by_processor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return false;
+  if (std::string_view(info.name).rfind("opengl", 0) != 0) return false;
+  // The renderer's context is current on this thread once it is made.
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+  const unsigned char* text = get_string(GL_RENDERER_NAME);
+  if (text == nullptr) return false;
+  const std::string_view name(reinterpret_cast<const char*>(text));
+  for (const std::string_view rasteriser : {"llvmpipe", "softpipe", "Software Rasterizer"}) {
+    if (name.find(rasteriser) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -45,6 +67,14 @@ bool ScreenWindow::open(std::string& why) {
   SDL_SetWindowMinimumSize(window_, PICTURE_WIDTH, PICTURE_HEIGHT);
 
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  // A renderer the viewer asked for by name is kept whatever draws it.
+  if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+      gl_drawn_by_processor(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    // Into the window's own memory, not into a GL texture standing in for it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = nullptr;
+  }
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
     why = "cannot draw in a window: " + sdl_reason();

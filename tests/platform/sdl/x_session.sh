@@ -30,7 +30,8 @@ fail() {
 # A server of our own, on whatever display number is free.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 200); do
+# It writes its display number once it takes connections; a loaded machine may take a while.
+for _ in $(seq 600); do
   [ -s "$work/display" ] && break
   sleep 0.1
 done
@@ -65,9 +66,10 @@ finish_show() {
   return $status
 }
 
-# The id of the show's visible window, waiting up to 20 s for it.
+# The id of the show's visible window, waiting up to 60 s for it (a machine busy with every other
+# test may take long to start a program; a show that never opens one still fails here).
 find_window() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     local id
     id=$(xdotool search --onlyvisible --name '^Veldorin$' 2>/dev/null | head -n 1)
     if [ -n "$id" ]; then

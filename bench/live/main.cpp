@@ -5,7 +5,9 @@
 // 6800 three-step tones through the sound output, each fixed as the one before enters its last
 // step, and reports what the output saw. With --show it runs the whole show instead (in the
 // folder of its data files, with a window when there is a display) and reports the same figures
-// and how often the tone ring ran dry while the show was still queuing.
+// and how often the tone ring ran dry while the show was still queuing; and it times the stretches
+// of the show whose lengths are fixed (the fade-in, the scroll, the light show, the whole show)
+// against the same show run on the virtual host first.
 //
 // Run it with no window (no display is needed); SDL_AUDIODRIVER=dummy gives a sound device
 // anywhere.
@@ -19,10 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/live/scene_marks.h"
+#include "bench/live/thread_cpu.h"
 #include "display/screen.h"
 #include "host/errors.h"
 #include "host/idle.h"
 #include "platform/live_host.h"
+#include "platform/virtual/virtual_host.h"
 #include "show/palette_set.h"
 #include "show/palettes.h"
 #include "show/show_driver.h"
@@ -114,7 +119,7 @@ void play_jingle_timeline() {
 
 struct EndRequested {};
 
-int bench(platform::Host& h, bool jingle) {
+int measure_waits(platform::Host& h, bool jingle) {
   reset_program_state();
   platform::set_host(&h);
   std::printf("figures of the live host (wall clock; cpu is the whole process)\n");
@@ -178,27 +183,115 @@ int bench(platform::Host& h, bool jingle) {
 
 }  // namespace
 
+// A stretch of the show between two of its marks, and the length it should have.
+struct Stretch {
+  const char* what;
+  const char* from;
+  const char* to;
+};
+
+constexpr Stretch STRETCHES[] = {
+    {"fade-in (300 frames)", "fade_in", "fade end"},
+    {"scroll (160 ticks)", "scroll_panorama", "touch_up_band"},
+    {"light show (20400 steps)", "play_light_show", "light show end"},
+    {"whole show", "start", "exit"},
+};
+
+struct Span {
+  bool found = false;
+  double virtual_seconds = 0, wall_seconds = 0;
+  std::int64_t dry_runs = 0;
+};
+
+Span span_of(const bench::SceneRecorder& r, const Stretch& s) {
+  const auto from = r.find(s.from);
+  if (!from) return {};
+  const auto to = r.find(s.to, *from);
+  if (!to) return {};
+  const auto& a = r.marks()[*from];
+  const auto& b = r.marks()[*to];
+  return {true, static_cast<double>(b.cycle - a.cycle) / platform::GENERATOR_CLOCK_HZ,
+          b.wall_seconds - a.wall_seconds, b.dry_runs - a.dry_runs};
+}
+
+// The same show on the virtual host first: its stretches are the lengths the live show should
+// match.
+bench::SceneRecorder* virtual_marks = nullptr;
+
 int whole_show(platform::Host& h) {
-  const auto t0 = std::chrono::steady_clock::now();
+  bench::SceneRecorder recorder(h);
   const double cpu0 = process_cpu_seconds();
-  const int status = run_program(h);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("the show: %.2f s, status %d, cpu %.2f%%; the tone ring ran dry %lld times\n%s", wall,
-              status, 100.0 * (process_cpu_seconds() - cpu0) / wall,
-              static_cast<long long>(dry_runs()), platform::live_host_figures(h).c_str());
+  // What the threads used before the show (the virtual run, starting the window system) is not
+  // the show's.
+  const auto before = bench::thread_cpu_by_group();
+  const int status = run_program(recorder);
+  const double wall = recorder.marks().empty() ? 0 : recorder.marks().back().wall_seconds;
+  std::printf(
+      "the show: %.2f s, status %d, cpu %.2f%% of one core; the tone ring ran dry %lld times\n",
+      wall, status, 100.0 * (process_cpu_seconds() - cpu0) / wall,
+      static_cast<long long>(dry_runs()));
+  std::printf("%-26s %12s %12s %14s %9s\n", "stretch", "virtual s", "live s", "live/virtual",
+              "dry runs");
+  for (const Stretch& s : STRETCHES) {
+    const Span v = span_of(*virtual_marks, s);
+    const Span l = span_of(recorder, s);
+    if (!v.found || !l.found) {
+      std::printf("%-26s %12s\n", s.what, "not reached");
+      continue;
+    }
+    std::printf("%-26s %12.4f %12.4f %14.5f %9lld\n", s.what, v.virtual_seconds, l.wall_seconds,
+                l.wall_seconds / v.virtual_seconds, static_cast<long long>(l.dry_runs));
+  }
+  std::printf("%-26s %12s %12s %12s\n", "mark", "virtual s", "time base s", "live s");
+  const auto& live_marks = recorder.marks();
+  const auto& virtual_list = virtual_marks->marks();
+  for (std::size_t i = 0; i < live_marks.size(); ++i) {
+    const auto& m = live_marks[i];
+    const bool same = i < virtual_list.size() && virtual_list[i].name == m.name;
+    std::printf(
+        "%-26s %12.4f %12.4f %12.4f\n", m.name.c_str(),
+        same ? static_cast<double>(virtual_list[i].cycle) / platform::GENERATOR_CLOCK_HZ : -1.0,
+        static_cast<double>(m.cycle) / platform::GENERATOR_CLOCK_HZ, m.wall_seconds);
+  }
+  // The first few moments tell where; a long list would tell no more.
+  constexpr std::size_t LISTED_DRY_RUNS = 8;
+  const auto& dry = recorder.dry_moments();
+  for (std::size_t i = 0; i < dry.size() && i < LISTED_DRY_RUNS; ++i) {
+    std::printf("the tone ring had run dry at %.3f s of the show (time base)\n",
+                static_cast<double>(dry[i].cycle) / platform::GENERATOR_CLOCK_HZ);
+  }
+  if (dry.size() > LISTED_DRY_RUNS) {
+    std::printf("... and %zu times more, the last at %.3f s\n", dry.size() - LISTED_DRY_RUNS,
+                static_cast<double>(dry.back().cycle) / platform::GENERATOR_CLOCK_HZ);
+  }
+  for (auto g : bench::thread_cpu_by_group()) {
+    for (const auto& b : before) {
+      if (b.group == g.group) g.seconds -= b.seconds;
+    }
+    std::printf("cpu of the %s (%d thread%s): %.2f s, %.2f%% of one core\n", g.group.c_str(),
+                g.threads, g.threads == 1 ? "" : "s", g.seconds, 100.0 * g.seconds / wall);
+  }
+  std::printf("%s", platform::live_host_figures(h).c_str());
   return status;
 }
 
 int main(int argc, char** argv) {
   const std::string option = argc > 1 ? argv[1] : "";
   if (option == "--show") {
+    platform::VirtualHost virtual_host;
+    bench::SceneRecorder virtual_recorder(virtual_host);
+    if (run_program(virtual_recorder) != 0 || !virtual_recorder.find("exit")) {
+      std::fprintf(stderr, "the show did not run to its end on the virtual host\n");
+      return 1;
+    }
+    virtual_marks = &virtual_recorder;
     return platform::run_on_live_host(whole_show, [] { end_show(); });
   }
   const bool jingle = option == "--jingle";
   return platform::run_on_live_host(
       [jingle](platform::Host& h) {
         try {
-          return bench(h, jingle);
+          return measure_waits(h, jingle);
         } catch (const EndRequested&) {
           return 0;
         }

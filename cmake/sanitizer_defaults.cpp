@@ -1,0 +1,28 @@
+// Compiled into every program of the sanitizer and fuzz builds: the runtimes read these hooks at
+// start-up, before main, so the options hold however the program is started.
+
+extern "C" {
+
+const char* __asan_default_options() {
+  return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:"
+         "strict_init_order=1:strict_string_checks=1";
+}
+
+const char* __ubsan_default_options() {
+  return "print_stacktrace=1";
+}
+
+// D-Bus, which SDL's video and audio set-up open, keeps its connection's buffers to the end of
+// the process by design.
+const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
+// Libraries loaded at run time (SDL loads the X11 and GL libraries that way) stay loaded until
+// the process ends. Unloaded, whatever their globals still held would be reported as leaked, with
+// an allocation stack that ends in a module no longer there; loaded, the leak check sees through
+// their globals like through any other library's.
+int dlclose(void* /*handle*/) {
+  return 0;
+}
+}
