@@ -23,9 +23,14 @@ start_show() {
   show_pid=$!
 }
 
-# Waits up to 20 s for a line matching $1 on the show's standard error.
+# The show's own lines on standard error (a sanitizer build adds its statistics after them).
+show_lines() {
+  grep -c '^veldorin: ' "$work/err"
+}
+
+# Waits up to 60 s (a busy machine) for a line matching $1 on the show's standard error.
 wait_for_err() {
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     grep -q "$1" "$work/err" 2>/dev/null && return 0
     sleep 0.1
   done
@@ -43,7 +48,7 @@ for sig in INT TERM HUP; do
     status=$?
     [ $status -eq $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig ended the show with status $status"
     [ -s "$work/out" ] && fail "SIG$sig wrote a report: $(cat "$work/out")"
-    [ -s "$work/err" ] && fail "SIG$sig: $(cat "$work/err")"
+    [ "$(show_lines)" -eq 0 ] || fail "SIG$sig: $(cat "$work/err")"
   else
     fail "no window appeared for SIG$sig"
     cat "$work/err"
@@ -70,7 +75,7 @@ stty -g >"$W/after"'
     <"$work/terminal_in" >"$work/out" 2>&1) &
   show_pid=$!
   local prompting=no
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     if [ -s "$work/pid" ] && [ -s "$work/tty" ] && [ -s "$work/before" ] &&
       grep -q "Hit any key to return to system" "$work/out" 2>/dev/null &&
       [ "$(stty -F "$(cat "$work/tty")" -g 2>/dev/null)" != "$(cat "$work/before")" ]; then
@@ -128,7 +133,7 @@ check_silent_show() {  # what, pattern of the one line on standard error
     finish_show 30
     status=$?
     [ $status -eq 0 ] || fail "$1: Escape ended the show with status $status"
-    lines=$(wc -l <"$work/err")
+    lines=$(show_lines)
     [ "$lines" -eq 1 ] || fail "$1: $lines lines on standard error: $(cat "$work/err")"
     [ -s "$work/out" ] && fail "$1: a report: $(cat "$work/out")"
   else
@@ -164,7 +169,7 @@ own_server() {
   rm -f "$work/own_display"
   Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/own_display" 2>/dev/null &
   own_xvfb_pid=$!
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     [ -s "$work/own_display" ] && break
     sleep 0.1
   done
@@ -188,7 +193,7 @@ if own_server; then
     status=$?
     [ $status -eq 0 ] || fail "without its window system the show ended with status $status"
     grep -q "$lost_line" "$work/err" || fail "no line saying the window system went: $(cat "$work/err")"
-    lines=$(wc -l <"$work/err")
+    lines=$(show_lines)
     [ "$lines" -eq 1 ] || fail "without its window system, $lines lines on standard error: $(cat "$work/err")"
   else
     fail "no window appeared on the second server"
