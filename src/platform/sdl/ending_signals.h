@@ -3,11 +3,14 @@
 // at once, the show ends as after Escape, and the terminal is left as it was found. The process
 // then ends by the same signal, so that whoever started it sees why it ended.
 //
-// No handler runs inside the interrupted code: the signals are blocked in every thread and taken
-// by a watcher thread of their own, which passes the request on like any other thread would.
+// The handler only notes the signal and writes a byte into a pipe; a watcher thread of its own
+// reads it and passes the request on like any other thread would. The signals stay unblocked, so
+// that a program the libraries start (a message bus) gets them as usual.
 #pragma once
 
-#include <atomic>
+#include <signal.h>
+
+#include <array>
 #include <functional>
 #include <thread>
 
@@ -20,14 +23,13 @@ class EndingSignals {
   EndingSignals(const EndingSignals&) = delete;
   EndingSignals& operator=(const EndingSignals&) = delete;
 
-  // Blocks the ending signals in the calling thread and in every thread it starts afterwards, and
-  // starts watching for them; `asked` is called on the watcher's thread at the first one. Call
-  // before any other thread is started. A signal ignored by whoever started the program (nohup)
-  // stays ignored.
+  // Starts watching for the ending signals; `asked` is called on the watcher's thread at the first
+  // one. One watcher per process. A signal ignored by whoever started the program (nohup) stays
+  // ignored. The destructor puts back what the signals did before.
   void watch(std::function<void()> asked);
 
   // The first ending signal received, or 0.
-  int received() const { return received_; }
+  int received() const;
 
   // Ends the process by the signal received, as its default action would; returns only when
   // none was received. Whatever the program should leave in order must be done before.
@@ -38,9 +40,10 @@ class EndingSignals {
 
   std::function<void()> asked_;
   std::thread watcher_;
-  int signal_fd_ = -1;
+  int pipe_[2] = {-1, -1};
   int stop_fd_ = -1;
-  std::atomic<int> received_{0};
+  std::array<struct sigaction, 3> previous_{};
+  std::array<bool, 3> replaced_{};
 };
 
 }  // namespace veldorin::platform

@@ -199,7 +199,8 @@ enum : std::uint32_t {
 };
 
 int LiveHost::run(const std::function<int(Host&)>& program) {
-  // Before any thread starts, so that every thread leaves the ending signals to the watcher.
+  // SDL's own handlers would turn the signals into a plain request to quit; ours end the process
+  // by the signal once the show has ended.
   signals_.watch([this] { request_end(); });
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Veldorin");
