@@ -8,6 +8,7 @@
 
 #include "support/fixtures.h"
 #include "support/render_run.h"
+#include "support/unprivileged.h"
 
 namespace veldorin::testing {
 namespace {
@@ -51,6 +52,27 @@ TEST(RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRunAndLeavesNothingHidden
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{"VELD1.GFX", "VELD2.GFX", "VELDV1.PAL", "VELDV2.PAL",
                                           "VELDV3.PAL", "trace.jsonl"}));
+  fs::remove_all(dir);
+}
+
+// A file that may be written in a folder that may not cannot be replaced: it is written where it
+// is.
+TEST(RenderOutputs, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
+  const auto dir = fresh_dir("render-outputs-read-only");
+  write_minimal_data(dir);
+  fs::create_directory(dir / "out");
+  write_bytes(dir / "out" / "trace.jsonl", {'o', 'l', 'd'});
+  hand_to_unprivileged_user(dir);
+  fs::permissions(dir / "out", fs::perms::owner_read | fs::perms::owner_exec);
+  const RenderRun run = run_render(
+      {"--dir", dir.string(), "--until", "2", "--trace", (dir / "out" / "trace.jsonl").string()},
+      true);
+  fs::permissions(dir / "out", fs::perms::owner_all);
+  ASSERT_NE(run.status, 126) << "root could not be given up";
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto events = read_trace(dir / "out" / "trace.jsonl");
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front().ev, "scene");
   fs::remove_all(dir);
 }
 

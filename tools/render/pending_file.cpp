@@ -55,11 +55,16 @@ PendingFile::PendingFile(const std::string& path) {
   }
   int error = 0;
   writing_ = temporary_beside(final_, "", error);
-  if (writing_.empty()) {
-    error_ = std::strerror(error);
+  if (!writing_.empty()) {
+    hidden_ = true;
     return;
   }
-  hidden_ = true;
+  // A file that may be written in a folder that may not: it is written where it is.
+  if (::access(final_.c_str(), W_OK) == 0) {
+    writing_ = final_;
+    return;
+  }
+  error_ = std::strerror(error);
 }
 
 PendingFile::~PendingFile() {

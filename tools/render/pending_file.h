@@ -11,7 +11,8 @@ class PendingFile {
  public:
   // Makes the hidden file beside `path` (through any link, beside the file the link names). A path
   // that names something other than a plain file (a terminal, a pipe, /dev/null) is written
-  // directly: it cannot be replaced, and nothing is left half-written in it.
+  // directly: it cannot be replaced, and nothing is left half-written in it. So is a file that
+  // may be written in a folder that may not.
   explicit PendingFile(const std::string& path);
   // Removes the hidden file unless it was put in place.
   ~PendingFile();
