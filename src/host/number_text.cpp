@@ -1,10 +1,13 @@
 #include "host/number_text.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 #include "host/errors.h"
 
@@ -215,10 +218,23 @@ class Scanner {
   template <typename Real>
   static std::optional<Real> convert(const DecimalForm& form) {
     Real value{};
+#if defined(__cpp_lib_to_chars)
     const char* first = form.digits.data();
     const char* last = first + form.digits.size();
     const auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec == std::errc::result_out_of_range) {
+    const bool out_of_range = ec == std::errc::result_out_of_range;
+#else
+    // A library without the floating-point from_chars (the web build's): strtof and strtod round
+    // to nearest as well; a result that only became a denormal still counts.
+    errno = 0;
+    if constexpr (std::is_same_v<Real, float>) {
+      value = std::strtof(form.digits.c_str(), nullptr);
+    } else {
+      value = std::strtod(form.digits.c_str(), nullptr);
+    }
+    const bool out_of_range = errno == ERANGE && (std::isinf(value) || value == Real{0});
+#endif
+    if (out_of_range) {
       if (form.decimal_order >= 0) return std::nullopt;
       value = Real{0};
     }

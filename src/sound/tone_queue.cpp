@@ -1,8 +1,8 @@
 #include "sound/tone_queue.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "host/errors.h"
@@ -199,7 +199,10 @@ void set_music_mode(MusicMode m) {
 }
 
 void sound_tone(std::int16_t frequency, float duration_ticks) {
-  const auto bits = std::bit_cast<std::uint32_t>(duration_ticks);
+  // The float's bit pattern (copied rather than cast: the web build's library has no bit_cast).
+  static_assert(sizeof(float) == sizeof(std::uint32_t));
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &duration_ticks, sizeof bits);
   if ((bits & 0x80000000u) != 0) raise_error(ERR_ILLEGAL_FUNCTION_CALL);
   // Only the upper half of the pattern is looked at: the tiniest denormals count as zero too.
   if ((bits >> 16) == 0) {

@@ -1,0 +1,92 @@
+// The functions the page calls: start the show, hand it keys, and read the frame to draw.
+#include <emscripten.h>
+
+#include <exception>
+#include <string>
+
+#include "platform/sdl/key_translation.h"
+#include "platform/web/page_bridge.h"
+#include "platform/web/web_host.h"
+#include "show/show_driver.h"
+
+namespace {
+
+using veldorin::platform::WebHost;
+
+WebHost* running = nullptr;
+
+// The frame the page draws; it keeps the show's last frame after the show has ended.
+veldorin::platform::PageFrame frame;
+
+void report(const std::string& line) {
+  page_console(line.data(), line.size());
+}
+
+// Modifier bits as the page sends them.
+constexpr int MOD_SHIFT = 1;
+constexpr int MOD_CTRL = 2;
+constexpr int MOD_ALT = 4;
+constexpr int MOD_NUM_LOCK = 8;
+
+}  // namespace
+
+extern "C" {
+
+// Runs the show from a fresh program state and returns its exit status when it has ended. The
+// time base starts at `start_ms` of the page's clock. Every run is a clean start.
+EMSCRIPTEN_KEEPALIVE int web_run(double start_ms, int tracing) {
+  if (running != nullptr) return 1;  // one show at a time
+  WebHost host(start_ms, tracing != 0, frame);
+  running = &host;
+  int status = 1;
+  try {
+    status = veldorin::run_program(*running);
+  } catch (const std::exception& e) {
+    report(std::string("internal error: ") + e.what() + "\r\n");
+  } catch (...) {
+    report("internal error\r\n");
+  }
+  running = nullptr;
+  return status;
+}
+
+// A key pressed on the page: its HID usage, the modifier bits and the lower-case letter the
+// layout puts on the key (0 for none). Returns 0 when the press gives nothing, 1 when it gave a
+// key, 2 when its text decides (the page then sends each character with web_key_text), and 3 for
+// the full-screen switch, which the page keeps for itself.
+EMSCRIPTEN_KEEPALIVE int web_key_press(int usage, int modifiers, int letter) {
+  using namespace veldorin::platform;
+  KeyModifiers mods;
+  mods.shift = (modifiers & MOD_SHIFT) != 0;
+  mods.ctrl = (modifiers & MOD_CTRL) != 0;
+  mods.alt = (modifiers & MOD_ALT) != 0;
+  mods.num_lock = (modifiers & MOD_NUM_LOCK) != 0;
+  if (is_fullscreen_toggle(usage, mods)) return 3;
+  const KeyPress press = key_for_press(usage, mods, static_cast<char32_t>(letter));
+  if (press.kind == KeyPress::Kind::text) return 2;
+  if (press.kind != KeyPress::Kind::key) return 0;
+  if (running != nullptr) running->push_key(press.key);
+  return 1;
+}
+
+// One character of text typed on the page (a Unicode code point).
+EMSCRIPTEN_KEEPALIVE void web_key_text(int character) {
+  using namespace veldorin::platform;
+  const auto code = code_for_text(static_cast<char32_t>(character));
+  if (code && running != nullptr) running->push_key(character_key(*code));
+}
+
+EMSCRIPTEN_KEEPALIVE int web_frame_serial() {
+  return frame.serial;
+}
+// The number of the display frame the buffer was composed at (frame k at the start of its blank).
+EMSCRIPTEN_KEEPALIVE double web_frame_number() {
+  return static_cast<double>(frame.number);
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* web_frame_pixels() {
+  return frame.pixels.data();
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* web_frame_colours() {
+  return frame.colours.data();
+}
+}

@@ -1,0 +1,181 @@
+#include "platform/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/web/page_bridge.h"
+
+namespace veldorin::platform {
+namespace {
+
+constexpr double CYCLES_PER_MS = static_cast<double>(GENERATOR_CLOCK_HZ) / 1000.0;
+
+void append_json_string(std::string& out, std::string_view s) {
+  out += '"';
+  for (const char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+void append_json_value(std::string& out, const TraceValue& value) {
+  if (const auto* i = std::get_if<std::int64_t>(&value)) {
+    out += std::to_string(*i);
+  } else if (const auto* b = std::get_if<bool>(&value)) {
+    out += *b ? "true" : "false";
+  } else if (const auto* s = std::get_if<std::string>(&value)) {
+    append_json_string(out, *s);
+  } else {
+    const auto& list = std::get<std::vector<std::int64_t>>(value);
+    out += '[';
+    for (std::size_t n = 0; n < list.size(); ++n) {
+      if (n > 0) out += ',';
+      out += std::to_string(list[n]);
+    }
+    out += ']';
+  }
+}
+
+}  // namespace
+
+void PageSpeaker::generator_change(Cycles at, std::uint16_t divisor) {
+  page_tone(static_cast<double>(at), divisor);
+}
+
+WebHost::WebHost(double start_ms, bool tracing, PageFrame& frame)
+    : start_ms_(start_ms),
+      start_hundredths_(static_cast<std::int64_t>(page_local_hundredths())),
+      tracing_(tracing),
+      frame_(frame) {}
+
+Cycles WebHost::now() {
+  const double elapsed_ms = emscripten_get_now() - start_ms_;
+  const auto t = static_cast<Cycles>(std::floor(std::max(0.0, elapsed_ms) * CYCLES_PER_MS));
+  // The page's clock does not go back, but its readings may be coarsened; the time base never
+  // goes back either way.
+  last_now_ = std::max(last_now_, t);
+  serve_frames(last_now_);
+  return last_now_;
+}
+
+TimeOfDay WebHost::time_of_day() {
+  return time_of_day_after(start_hundredths_, now());
+}
+
+KeyRead WebHost::read_key() {
+  now();
+  if (auto key = keys_.pop()) return *key;
+  return {};
+}
+
+bool WebHost::retrace_bit() {
+  const Cycles t = now();
+  if (missed_retrace_bit_) {
+    const bool bit = *missed_retrace_bit_;
+    missed_retrace_bit_.reset();
+    return bit;
+  }
+  return retrace_bit_at(t);
+}
+
+bool WebHost::open_display(const DisplaySource& source) {
+  source_ = source;
+  display_open_ = true;
+  next_compose_ = blank_start_cycle(first_frame_at_or_after(now()));
+  return true;
+}
+
+void WebHost::close_display() {
+  if (!display_open_) return;
+  display_open_ = false;
+  source_ = {};
+  next_compose_ = NEVER;
+}
+
+void WebHost::serve_frames(Cycles t) {
+  if (!display_open_ || t < next_compose_) return;
+  // The latest frame whose blank has begun; frames the show was too busy to see are skipped.
+  const std::int64_t frame = first_frame_at_or_after(t + 1) - 1;
+  compose(frame);
+  next_compose_ = blank_start_cycle(frame + 1);
+}
+
+void WebHost::compose(std::int64_t number) {
+  std::array<std::uint8_t, 256 * 3> colours;
+  for (std::size_t i = 0; i < 256; ++i) {
+    for (std::size_t c = 0; c < 3; ++c)
+      colours[i * 3 + c] = expand_component(source_.registers[i][c]);
+  }
+  frame_.number = number;
+  // An unchanged screen costs the page nothing: it redraws only when the serial moves.
+  const bool same = colours == frame_.colours &&
+                    std::memcmp(frame_.pixels.data(), source_.pixels, frame_.pixels.size()) == 0;
+  if (same && frame_.serial != 0) return;
+  frame_.colours = colours;
+  std::memcpy(frame_.pixels.data(), source_.pixels, frame_.pixels.size());
+  ++frame_.serial;
+}
+
+void WebHost::sleep_until(Cycles at, bool wake_on_key) {
+  const double ms = start_ms_ + static_cast<double>(at) / CYCLES_PER_MS - emscripten_get_now();
+  page_sleep(ms, wake_on_key ? 1 : 0);
+}
+
+void WebHost::wait(unsigned watch, Cycles wake_by) {
+  Cycles t = now();
+  Cycles deadline = wake_by;
+  if (watch & WATCH_CLOCK) deadline = std::min(deadline, next_tick_after(t));
+  const Cycles retrace_edge = (watch & WATCH_RETRACE) ? next_retrace_edge_after(t) : NEVER;
+  deadline = std::min(deadline, retrace_edge);
+  missed_retrace_bit_.reset();
+  const bool keys = (watch & WATCH_KEYS) != 0;
+  if (keys && !keys_.empty()) return;
+  while (t < deadline) {
+    // Frames are composed while the show sleeps, at the start of each frame's blank.
+    const bool for_frame = display_open_ && next_compose_ < deadline;
+    sleep_until(for_frame ? next_compose_ : deadline, keys);
+    t = now();
+    if (keys && !keys_.empty()) return;
+  }
+  if (deadline == retrace_edge && retrace_bit_at(t) != retrace_bit_at(retrace_edge)) {
+    missed_retrace_bit_ = retrace_bit_at(retrace_edge);
+  }
+}
+
+void WebHost::write_console(std::string_view text) {
+  page_console(text.data(), text.size());
+}
+
+void WebHost::trace(std::string_view event, std::initializer_list<TraceField> fields) {
+  if (!tracing_) return;
+  const Cycles t = now();
+  char head[96];
+  std::snprintf(head, sizeof head, "{\"t\":%.6f,\"cycle\":%lld,\"ev\":",
+                static_cast<double>(t) / static_cast<double>(GENERATOR_CLOCK_HZ),
+                static_cast<long long>(t));
+  std::string line = head;
+  append_json_string(line, event);
+  for (const auto& f : fields) {
+    line += ',';
+    append_json_string(line, f.key);
+    line += ':';
+    append_json_value(line, f.value);
+  }
+  line += '}';
+  page_trace(line.data(), line.size());
+}
+
+}  // namespace veldorin::platform

@@ -1,0 +1,405 @@
+// The web page in the machine's Chromium, checked against the virtual host.
+//
+//   node page_test.mjs --page DIR --render VELDORIN_RENDER --scenario show|whole-show|missing-file
+//
+// "show": the page opens with the first picture, starts on a click, draws changing frames, shows
+// the first picture under the fade-in and then exactly the virtual host's frame once the fade-in
+// has ended, runs its sound on a running audio context with the same tone timeline for the first
+// carol's opening as the virtual host, ends on Escape with its end state, and plays again.
+// "whole-show": started by a key, the show to its end, the same scenes and notes as the virtual
+// host's run.
+// "missing-file": without VELD1.GFX the fatal report is shown on the page.
+// Nothing here is timed: every wait is for something the page reports, with generous limits.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+
+let chromium;
+try {
+  ({ chromium } = await import('playwright-core'));
+} catch (e) {
+  console.log('FAIL playwright-core is not installed in tests/web (scripts/setup runs npm ci there)');
+  process.exit(1);
+}
+
+const WIDTH = 320;
+const HEIGHT = 200;
+const PIXELS = WIDTH * HEIGHT;
+const GENERATOR_CLOCK_HZ = 1193180;
+const STEP_CYCLES = 2048;
+const WAIT_MS = 120000;  // a limit for anything the page is waited for, never a measure
+const WHOLE_SHOW_MS = 400000;  // the same for the end of the whole show (133 s of show time)
+
+function options() {
+  const args = process.argv.slice(2);
+  const o = {};
+  for (let i = 0; i + 1 < args.length; i += 2) o[args[i].replace(/^--/, '')] = args[i + 1];
+  for (const need of ['page', 'render', 'scenario']) {
+    if (!o[need]) throw new Error('usage: page_test.mjs --page DIR --render PATH --scenario NAME');
+  }
+  return o;
+}
+
+let failures = 0;
+let passes = 0;
+function check(condition, what) {
+  if (condition) {
+    ++passes;
+    console.log('ok   ' + what);
+  } else {
+    ++failures;
+    console.log('FAIL ' + what);
+  }
+}
+
+function findOnPath(names) {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of names) {
+      const candidate = path.join(dir, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  return null;
+}
+
+// ---- The virtual host's run ----
+
+function readTrace(file) {
+  return fs.readFileSync(file, 'utf8').split('\n').filter((l) => l).map((l) => JSON.parse(l));
+}
+
+function expand(v6) {
+  return Math.floor(((v6 & 63) * 255 + 31) / 63);
+}
+
+// A dump: 64000 colour indexes, then 256 colours of 6-bit red, green, blue.
+function readDump(file) {
+  const bytes = fs.readFileSync(file);
+  if (bytes.length !== PIXELS + 768) throw new Error('unexpected dump size ' + bytes.length);
+  return {
+    pixels: Array.from(bytes.subarray(0, PIXELS)),
+    colours: Array.from(bytes.subarray(PIXELS), expand),
+  };
+}
+
+function virtualRun(render, dataDir, scratch) {
+  const tracePath = path.join(scratch, 'trace.jsonl');
+  execFileSync(render, ['--dir', dataDir, '--until', '12', '--trace', tracePath]);
+  const trace = readTrace(tracePath);
+  const fadeEnd = trace.find((e) => e.ev === 'fade');
+  if (!fadeEnd) throw new Error('the virtual run has no fade-in');
+  // The picture stands still for the pause after the fade-in; its middle is a safe moment.
+  const dumpPath = path.join(scratch, 'after_fade.dump');
+  execFileSync(render, ['--dir', dataDir, '--until', '12',
+                        '--dump', (fadeEnd.t + 2).toFixed(3) + '=' + dumpPath]);
+  return { trace, afterFade: readDump(dumpPath) };
+}
+
+// The first carol's opening as the generator plays it: every record the sequencer takes up to
+// the one during which the feeder queues the next phrase, then the change at the opening's end,
+// as [cycles after the first record, divisor].
+function openingOfTrace(trace) {
+  const feeder = trace.find((e) => e.ev === 'feeder');
+  const records = trace.filter((e) => (e.ev === 'tone' || e.ev === 'silence') &&
+                                      e.cycle <= feeder.cycle);
+  const first = records[0].step;
+  const timeline = records.map((e) => [(e.step - first) * STEP_CYCLES,
+                                       e.ev === 'tone' ? e.divisor : 0]);
+  const next = trace.find((e) => (e.ev === 'tone' || e.ev === 'silence') && e.cycle > feeder.cycle);
+  timeline.push([(next.step - first) * STEP_CYCLES, next.ev === 'tone' ? next.divisor : 0]);
+  return timeline;
+}
+
+// ---- A static server for the page's folder ----
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+                '.wasm': 'application/wasm' };
+
+function serve(root) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve(server));
+  });
+}
+
+// ---- In the page ----
+
+// What a frame of indexes and 8-bit colours looks like on the canvas.
+function rgbOf(frame) {
+  const out = new Array(PIXELS * 3);
+  for (let i = 0; i < PIXELS; ++i) {
+    const c = frame.pixels[i] * 3;
+    out[3 * i] = frame.colours[c];
+    out[3 * i + 1] = frame.colours[c + 1];
+    out[3 * i + 2] = frame.colours[c + 2];
+  }
+  return out;
+}
+
+function countDifferences(a, b) {
+  let n = 0;
+  for (let i = 0; i < Math.max(a.length, b.length); ++i) if (a[i] !== b[i]) ++n;
+  return n;
+}
+
+// The canvas and the frame it shows, taken by the page itself at the first refresh at which
+// `when` (the source of a function of the trace, the show time and the drawn colours) holds, so
+// that a slow test cannot miss the moment.
+async function capture(page, when, limitMs = WAIT_MS) {
+  try {
+    return await page.evaluate(`window.veldorin.capture(${when}, ${limitMs})`);
+  } catch (e) {
+    console.log('  (' + String(e.message).split('\n')[0] + ')');
+    return null;
+  }
+}
+
+async function waitForPage(page, expression, what, limitMs = WAIT_MS) {
+  try {
+    await page.waitForFunction(expression, null, { timeout: limitMs, polling: 50 });
+    return true;
+  } catch (e) {
+    console.log('  (gave up waiting for ' + what + ')');
+    return false;
+  }
+}
+
+// ---- Scenarios ----
+
+async function showScenario(page, base, virtual) {
+  await page.goto(base + '/?trace');
+  check(await waitForPage(page, () => window.veldorin.state === 'ready', 'the start offer'),
+        'the page offers to start');
+  check(await page.isVisible('#start') &&
+        (await page.textContent('#start')).includes('Click to start'),
+        'a "Click to start" button is shown');
+  const expected = rgbOf(virtual.afterFade);
+  const poster = await capture(page, '() => true');
+  check(poster && countDifferences(poster.canvas, expected) === 0,
+        'before the start the page shows the first picture in its first colours');
+
+  await page.click('#start');
+  check(await waitForPage(page, () => window.veldorin.state === 'running', 'the show to run'),
+        'a click starts the show');
+  check(await page.isHidden('#overlay'), 'the overlay goes when the show starts');
+
+  // Under the fade-in: the first picture, dimmer than its own colours, and changing.
+  const during = await capture(page, `(s) => s.trace.some((e) => e.name === 'fade_in') &&
+                                             !s.trace.some((e) => e.ev === 'fade') &&
+                                             s.colours.some((c) => c > 0)`);
+  check(during !== null, 'the fade-in begins and is drawn');
+  if (during === null) return;
+  check(countDifferences(during.pixels, virtual.afterFade.pixels) === 0,
+        'under the fade the screen holds the first picture');
+  check(countDifferences(during.canvas, rgbOf(during)) === 0,
+        'the canvas shows the composed frame in its colours');
+  const used = [...new Set(during.pixels)];
+  const dimmer = used.every((i) => [0, 1, 2].every(
+      (c) => during.colours[3 * i + c] <= virtual.afterFade.colours[3 * i + c]));
+  const partly = used.some((i) => [0, 1, 2].some(
+      (c) => during.colours[3 * i + c] < virtual.afterFade.colours[3 * i + c]));
+  check(dimmer && partly, 'under the fade the colours are on their way up, not yet there');
+  check(await waitForPage(page, `window.veldorin.serial > ${during.serial}`, 'a new frame'),
+        'the frames change while the picture fades in');
+  check((await page.evaluate(() => window.veldorin.audioState())) === 'running',
+        'the audio context is running');
+
+  // The pause after the fade-in: the virtual host's frame exactly.
+  const after = await capture(page, `(s) => {
+    const fade = s.trace.find((e) => e.ev === 'fade');
+    return fade !== undefined && s.seconds > fade.t + 1.0;
+  }`);
+  check(after !== null, 'the fade-in ends');
+  if (after === null) return;
+  check(!after.trace.some((e) => e.name === 'scroll_panorama'),
+        'the second look falls within the pause after the fade-in');
+  check(countDifferences(after.pixels, virtual.afterFade.pixels) === 0,
+        'after the fade-in the screen holds the virtual host\'s indexes');
+  check(countDifferences(after.canvas, expected) === 0,
+        'after the fade-in the canvas shows the virtual host\'s frame, pixel for pixel');
+
+  // The first carol's opening, as scheduled on the audio clock.
+  const opening = openingOfTrace(virtual.trace);
+  const end = opening[opening.length - 1][0];
+  const ready = await waitForPage(page, `(() => {
+    const t = window.veldorin.tones;
+    return t.length > 0 && t.some((c) => c[0] - t[0][0] >= ${end}) &&
+           window.veldorin.showSeconds() * ${GENERATOR_CLOCK_HZ} > t[0][0] + ${end};
+  })()`, 'the end of the opening');
+  const tones = await page.evaluate(() => window.veldorin.tones.slice());
+  const web = tones.filter((c) => c[0] - tones[0][0] <= end).map((c) => [c[0] - tones[0][0], c[1]]);
+  check(ready && JSON.stringify(web) === JSON.stringify(opening),
+        'the first carol\'s opening is scheduled as the virtual host plays it (' +
+        opening.length + ' changes)');
+  if (JSON.stringify(web) !== JSON.stringify(opening)) {
+    console.log('  web:     ' + JSON.stringify(web));
+    console.log('  virtual: ' + JSON.stringify(opening));
+  }
+  check(tones[0][0] % STEP_CYCLES === 0 && tones[0][1] === opening[0][1],
+        'the opening starts on a sequencer step with its first note');
+
+  // Escape ends the show; the page says so and offers to play again.
+  await page.keyboard.press('Escape');
+  check(await waitForPage(page, () => window.veldorin.state === 'ended', 'the end'),
+        'Escape ends the show');
+  check((await page.textContent('#message')).includes('The show has ended'),
+        'the page says the show has ended');
+  check(await page.isVisible('#again'), 'the page offers to play it again');
+  const endTrace = await page.evaluate(() => window.veldorin.trace.slice());
+  check(endTrace.some((e) => e.name === 'end_show') &&
+        endTrace.some((e) => e.ev === 'exit' && e.status === 0),
+        'the show ended in its own order with status 0');
+
+  // Again: a clean start from the beginning.
+  await page.click('#again');
+  check(await waitForPage(page, () => window.veldorin.state === 'running' &&
+                                      window.veldorin.trace.length > 0, 'the second run'),
+        'the show plays again');
+  const again = await page.evaluate(() => window.veldorin.trace.slice());
+  check(again[0].name === 'show_first_picture' && !again.some((e) => e.ev === 'exit'),
+        'the second run starts from the first scene');
+  const serialAgain = await page.evaluate(() => window.veldorin.serial);
+  check(await waitForPage(page, `window.veldorin.serial > ${serialAgain}`, 'new frames'),
+        'the second run draws new frames');
+  await page.keyboard.press('Escape');
+  check(await waitForPage(page, () => window.veldorin.state === 'ended', 'the second end'),
+        'Escape ends the second run too');
+}
+
+// The whole show without a key: the same scenes and the same notes in the same order as on the
+// virtual host, the caption's last picture exactly, and the page's end state after the last carol.
+async function wholeShowScenario(page, base, render, dataDir, scratch) {
+  const tracePath = path.join(scratch, 'whole.jsonl');
+  execFileSync(render, ['--dir', dataDir, '--trace', tracePath]);
+  const trace = readTrace(tracePath);
+  const caption = trace.find((e) => e.ev === 'caption');
+  // The caption stands still for its last seconds before the end.
+  const dumpPath = path.join(scratch, 'caption.dump');
+  execFileSync(render, ['--dir', dataDir, '--dump', (caption.t + 5.5).toFixed(3) + '=' + dumpPath]);
+  const last = readDump(dumpPath);
+
+  await page.goto(base + '/?trace');
+  check(await waitForPage(page, () => window.veldorin.state === 'ready', 'the start offer'),
+        'the page offers to start');
+  await page.keyboard.press('Escape');
+  check((await page.evaluate(() => window.veldorin.state)) === 'ready', 'Escape does not start');
+  await page.keyboard.press('x');
+  check(await waitForPage(page, () => window.veldorin.state === 'running', 'the show to run'),
+        'a key press starts the show');
+  const shot = await capture(page, `(s) => {
+    const caption = s.trace.find((e) => e.ev === 'caption');
+    return caption !== undefined && s.seconds > caption.t + 4.5;
+  }`, WHOLE_SHOW_MS);
+  check(shot !== null && !shot.trace.some((e) => e.name === 'end_show'),
+        'the caption is drawn before the end');
+  check(shot && countDifferences(shot.canvas, rgbOf(last)) === 0,
+        'the caption\'s last picture is the virtual host\'s, pixel for pixel');
+  check(await waitForPage(page, () => window.veldorin.state === 'ended', 'the end', WHOLE_SHOW_MS),
+        'the show ends after the last carol');
+  check((await page.textContent('#message')).includes('The show has ended'),
+        'the page says the show has ended');
+
+  const web = await page.evaluate(() => ({ trace: window.veldorin.trace,
+                                           tones: window.veldorin.tones }));
+  const scenes = (t) => t.filter((e) => e.ev === 'scene').map((e) => e.name);
+  check(JSON.stringify(scenes(web.trace)) === JSON.stringify(scenes(trace)),
+        'the same scenes in the same order (' + scenes(trace).length + ')');
+  const notes = trace.filter((e) => e.ev === 'tone').map((e) => e.divisor);
+  const scheduled = web.tones.map((c) => c[1]).filter((d) => d !== 0);
+  check(JSON.stringify(scheduled) === JSON.stringify(notes),
+        'the same tones in the same order (' + notes.length + ')');
+  check(web.trace.some((e) => e.ev === 'exit' && e.status === 0), 'the show exits with status 0');
+}
+
+async function missingFileScenario(page, base) {
+  await page.goto(base + '/');
+  check(await waitForPage(page, () => window.veldorin.state === 'ready', 'the start offer'),
+        'the page offers to start without the first picture');
+  await page.click('#start');
+  check(await waitForPage(page, () => window.veldorin.state === 'ended', 'the end'),
+        'the show ends');
+  const reportText = await page.textContent('#report');
+  check(await page.isVisible('#report') &&
+        /File not found in module VELDORIN at address [0-9A-F]{4}:[0-9A-F]{4}/.test(reportText),
+        'the fatal report is shown on the page: ' + JSON.stringify(reportText.trim()));
+}
+
+// ---- Running ----
+
+async function main() {
+  const o = options();
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'veldorin-web-'));
+  let server = null;
+  let context = null;
+  try {
+    const pageDir = path.resolve(o.page);
+    let root = pageDir;
+    if (o.scenario === 'missing-file') {
+      root = path.join(scratch, 'page');
+      fs.cpSync(pageDir, root, { recursive: true });
+      fs.rmSync(path.join(root, 'VELD1.GFX'));
+    }
+    const virtual = o.scenario === 'show' ? virtualRun(o.render, pageDir, scratch) : null;
+
+    const executablePath = findOnPath(['chromium', 'chromium-browser']);
+    if (!executablePath) throw new Error('no chromium on PATH');
+    server = await serve(root);
+    const base = 'http://127.0.0.1:' + server.address().port;
+    context = await chromium.launchPersistentContext(path.join(scratch, 'profile'), {
+      executablePath,
+      headless: true,
+      args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+             '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      viewport: { width: 800, height: 600 },
+    });
+    const page = context.pages()[0] || (await context.newPage());
+    const problems = [];
+    page.on('console', (m) => {
+      if (m.type() === 'error') problems.push(m.text());
+    });
+    page.on('pageerror', (e) => problems.push(String(e)));
+
+    if (o.scenario === 'show' || o.scenario === 'whole-show') {
+      if (o.scenario === 'show') {
+        await showScenario(page, base, virtual);
+      } else {
+        await wholeShowScenario(page, base, o.render, pageDir, scratch);
+      }
+      check(problems.length === 0, 'the console has no errors' +
+            (problems.length ? ': ' + problems.join(' | ') : ''));
+    } else {
+      await missingFileScenario(page, base);
+      const unexpected = problems.filter((p) => !/404|Failed to load resource/.test(p));
+      check(unexpected.length === 0, 'the console has no errors but the missing file\'s' +
+            (unexpected.length ? ': ' + unexpected.join(' | ') : ''));
+    }
+  } finally {
+    if (context) await context.close();
+    if (server) server.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+  console.log(passes + ' passed, ' + failures + ' failed');
+  process.exit(failures === 0 ? 0 : 1);
+}
+
+main().catch((e) => {
+  console.log('FAIL ' + (e && e.stack ? e.stack : e));
+  process.exit(1);
+});

@@ -1,0 +1,376 @@
+'use strict';
+// The page around the show: it loads the show (veldorin.js, veldorin.wasm) and its five data
+// files, shows the first picture until the viewer starts the show, draws the show's frames on
+// the page's refresh, hands keys over, and says when the show has ended.
+(function () {
+  const DATA_FILES = ['VELD1.GFX', 'VELD2.GFX', 'VELDV1.PAL', 'VELDV2.PAL', 'VELDV3.PAL'];
+  const WIDTH = 320;
+  const HEIGHT = 200;
+  const tracing = new URLSearchParams(location.search).has('trace');
+
+  const stage = document.getElementById('stage');
+  const canvas = document.getElementById('screen');
+  const overlay = document.getElementById('overlay');
+  const message = document.getElementById('message');
+  const report = document.getElementById('report');
+  const startButton = document.getElementById('start');
+  const againButton = document.getElementById('again');
+  const fullscreenButton = document.getElementById('fullscreen');
+
+  const context2d = canvas.getContext('2d', { alpha: false });
+  const image = context2d.createImageData(WIDTH, HEIGHT);
+  const imageWords = new Uint32Array(image.data.buffer);
+  const colourWords = new Uint32Array(256);
+
+  const speaker = new VeldorinSpeaker();
+  const data = new Map();  // file name -> bytes, for the files the server has
+  let show = null;         // the show's module once loaded
+  let state = 'loading';   // loading, ready, running, ended, failed
+  let drawnSerial = -1;
+  // The frame on the canvas: its number, colour indexes and 8-bit colours.
+  const drawn = { number: -1, pixels: new Uint8Array(WIDTH * HEIGHT), colours: new Uint8Array(256 * 3) };
+  let showStartMs = 0;
+
+  // What tests and the curious may look at.
+  const captures = [];
+  const debug = {
+    get state() { return state; },
+    get tones() { return speaker.timeline; },
+    // The serial of the frame drawn last (it moves with every frame that looks different).
+    get serial() { return drawnSerial; },
+    trace: [],
+    sleeps: () => ({ count: sleeps.count, lateMsMax: sleeps.lateMsMax,
+                     lateMsMean: sleeps.count ? sleeps.lateMsTotal / sleeps.count : 0 }),
+    audioState: () => speaker.state(),
+    showSeconds: () => (state === 'running' ? (performance.now() - showStartMs) / 1000 : 0),
+    // Resolves with what the canvas shows at the first refresh at which `when` holds, looked at
+    // right after drawing: `when` gets the trace, the show time and the drawn frame's colours.
+    capture: (when, limitMs) => new Promise((resolve, reject) => {
+      const entry = { when, resolve };
+      captures.push(entry);
+      setTimeout(() => {
+        const i = captures.indexOf(entry);
+        if (i >= 0) {
+          captures.splice(i, 1);
+          reject(new Error('the moment to capture did not come'));
+        }
+      }, limitMs);
+    }),
+  };
+  window.veldorin = debug;
+
+  function takeCaptures() {
+    const at = { trace: debug.trace, seconds: debug.showSeconds(), colours: drawn.colours };
+    for (let i = 0; i < captures.length; ++i) {
+      if (!captures[i].when(at)) continue;
+      const [entry] = captures.splice(i--, 1);
+      const rgba = context2d.getImageData(0, 0, WIDTH, HEIGHT).data;
+      const canvasRgb = [];
+      for (let p = 0; p < rgba.length; p += 4) canvasRgb.push(rgba[p], rgba[p + 1], rgba[p + 2]);
+      entry.resolve({
+        state, seconds: at.seconds, trace: debug.trace.slice(), serial: drawnSerial,
+        number: drawn.number, pixels: Array.from(drawn.pixels), colours: Array.from(drawn.colours),
+        canvas: canvasRgb,
+      });
+    }
+  }
+
+  // ---- The screen ----
+
+  function setColour(i, r, g, b) {
+    colourWords[i] = (0xff000000 | (b << 16) | (g << 8) | r) >>> 0;
+  }
+
+  function drawIndexes(pixels, offset) {
+    for (let i = 0; i < WIDTH * HEIGHT; ++i) imageWords[i] = colourWords[pixels[offset + i]];
+    context2d.putImageData(image, 0, 0);
+  }
+
+  // The latest composed frame, whenever the page refreshes; an unchanged frame is not redrawn.
+  function refresh() {
+    requestAnimationFrame(refresh);
+    drawLatest();
+    if (captures.length > 0) takeCaptures();
+  }
+
+  function drawLatest() {
+    if (show === null || (state !== 'running' && state !== 'ended')) return;
+    const serial = show._web_frame_serial();
+    if (serial === drawnSerial || serial === 0) return;
+    drawnSerial = serial;
+    drawn.number = show._web_frame_number();
+    const heap = show.HEAPU8;
+    const colours = show._web_frame_colours();
+    const pixels = show._web_frame_pixels();
+    drawn.colours.set(heap.subarray(colours, colours + 256 * 3));
+    drawn.pixels.set(heap.subarray(pixels, pixels + WIDTH * HEIGHT));
+    const c = drawn.colours;
+    for (let i = 0; i < 256; ++i) setColour(i, c[3 * i], c[3 * i + 1], c[3 * i + 2]);
+    drawIndexes(drawn.pixels, 0);
+  }
+
+  // The 6-bit value of the colour registers as 8 bits, 63 being full white.
+  function expand(v6) {
+    return Math.floor(((v6 & 63) * 255 + 31) / 63);
+  }
+
+  // The first picture as the show first shows it in full: the valley from VELD1.GFX with its
+  // bottom row on the band's bottom row (screen row 149; the block's rows go upwards), in the
+  // colours of VELDV1.PAL, on black.
+  function drawFirstPicture() {
+    const picture = data.get('VELD1.GFX');
+    const palette = data.get('VELDV1.PAL');
+    const pixels = new Uint8Array(WIDTH * HEIGHT);
+    colourWords.fill(0xff000000);
+    if (palette && palette.length >= 6 + 256 * 6) {
+      const view = new DataView(palette.buffer, palette.byteOffset, palette.byteLength);
+      for (let i = 0; i < 256; ++i) {
+        const at = 6 + 6 * i;
+        setColour(i, expand(view.getUint16(at, true)), expand(view.getUint16(at + 2, true)),
+                  expand(view.getUint16(at + 4, true)));
+      }
+    }
+    if (picture && picture.length >= 11) {
+      const view = new DataView(picture.buffer, picture.byteOffset, picture.byteLength);
+      const width = Math.floor(view.getUint16(7, true) / 8);
+      const height = view.getUint16(9, true);
+      const bottom = 149;
+      if (width <= WIDTH && height <= bottom + 1 && 11 + width * height <= picture.length) {
+        for (let k = 0; k < height; ++k) {
+          const row = picture.subarray(11 + k * width, 11 + (k + 1) * width);
+          pixels.set(row, (bottom - k) * WIDTH);
+        }
+      }
+    }
+    drawIndexes(pixels, 0);
+  }
+
+  // ---- The overlay ----
+
+  function showOverlay(text, { start = false, again = false } = {}) {
+    message.textContent = text;
+    message.hidden = text === '';
+    startButton.hidden = !start;
+    againButton.hidden = !again;
+    overlay.hidden = false;
+  }
+
+  function showReport(text) {
+    report.textContent += text;
+    report.textContent = report.textContent.replace(/^\s+/, '');
+    report.hidden = report.textContent.trim() === '';
+  }
+
+  // ---- Sleeping ----
+  // The show's waits give the browser its turn: the show's stack is put aside until the moment
+  // its wait ends (or a key arrives, when it waits for keys). The timer is set from a message
+  // task, so that a chain of short sleeps is never held to the browser's minimum for nested
+  // timers.
+
+  const channel = new MessageChannel();
+  let sleeper = null;
+
+  // How late the sleeps end, for measurements (window.veldorin.sleeps).
+  const sleeps = { count: 0, lateMsTotal: 0, lateMsMax: 0 };
+
+  function wakeSleeper() {
+    const s = sleeper;
+    if (s === null) return;
+    sleeper = null;
+    if (s.timer !== null) clearTimeout(s.timer);
+    const late = Math.max(0, performance.now() - s.until);
+    if (s.until > 0) {
+      ++sleeps.count;
+      sleeps.lateMsTotal += late;
+      sleeps.lateMsMax = Math.max(sleeps.lateMsMax, late);
+    }
+    s.wakeUp();
+  }
+
+  channel.port1.onmessage = () => {
+    const s = sleeper;
+    if (s === null || s.timer !== null) return;
+    const left = s.until - performance.now();
+    if (left <= 0) {
+      wakeSleeper();
+    } else {
+      s.timer = setTimeout(wakeSleeper, Math.min(Math.ceil(left), 0x7fffffff));
+    }
+  };
+
+  function sleep(ms, wakeOnKey, wakeUp) {
+    sleeper = { until: performance.now() + ms, wakeOnKey, wakeUp, timer: null };
+    channel.port2.postMessage(0);
+  }
+
+  function keyArrived() {
+    const s = sleeper;
+    if (s === null || !s.wakeOnKey) return;
+    s.until = 0;
+    if (s.timer !== null) {
+      clearTimeout(s.timer);
+      s.timer = null;
+    }
+    channel.port2.postMessage(0);
+  }
+
+  // ---- The show ----
+
+  const bridge = {
+    sleep,
+    tone: (at, divisor) => speaker.change(at, divisor),
+    console: (text) => showReport(text),
+    trace: (json) => {
+      if (tracing) debug.trace.push(JSON.parse(json));
+    },
+  };
+
+  function writeDataFiles() {
+    for (const name of DATA_FILES) {
+      const path = '/' + name;
+      try {
+        show.FS.unlink(path);
+      } catch (e) {
+        // not there: nothing to remove
+      }
+      if (data.has(name)) show.FS.writeFile(path, data.get(name));
+    }
+  }
+
+  function start() {
+    if (state !== 'ready' && state !== 'ended') return;
+    speaker.open();
+    writeDataFiles();
+    report.textContent = '';
+    report.hidden = true;
+    debug.trace = [];
+    overlay.hidden = true;
+    state = 'running';
+    showStartMs = performance.now();
+    speaker.startShow(showStartMs);
+    let ran;
+    try {
+      ran = Promise.resolve(show.ccall('web_run', 'number', ['number', 'number'],
+                                       [showStartMs, tracing ? 1 : 0], { async: true }));
+    } catch (e) {
+      ran = Promise.reject(e);
+    }
+    ran.then(ended, (e) => {
+      state = 'failed';
+      speaker.silence();
+      showReport('The show stopped: ' + e + '\n');
+      showOverlay('The show stopped unexpectedly.');
+    });
+  }
+
+  function ended(status) {
+    speaker.silence();
+    sleeper = null;
+    state = 'ended';
+    const text = status === 0 ? 'The show has ended.' : 'The show has ended (status ' + status + ').';
+    showOverlay(text, { again: true });
+    againButton.focus();
+  }
+
+  // ---- Keys ----
+
+  // Keys that do not start the show: modifiers alone, Tab (moving the focus), Escape and the
+  // function keys, which the browser may keep for itself.
+  function startsNothing(event) {
+    return ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'NumLock', 'Tab',
+            'Escape'].includes(event.key) || /^F\d+$/.test(event.key);
+  }
+
+  function onKeyDown(event) {
+    if (state === 'ready') {
+      if (startsNothing(event) || event.ctrlKey || event.metaKey || event.altKey) return;
+      event.preventDefault();
+      start();
+      return;
+    }
+    if (state !== 'running') return;
+    const usage = VeldorinKeys.usage(event);
+    const mods = VeldorinKeys.modifiers(event);
+    const answer = show._web_key_press(usage, mods, VeldorinKeys.letter(event));
+    if (answer === 3) {
+      event.preventDefault();
+      if (!event.repeat) toggleFullscreen();
+      return;
+    }
+    if (answer === 2) {
+      const cp = VeldorinKeys.character(event);
+      if (cp < 0) return;
+      show._web_key_text(cp);
+    }
+    if (answer !== 0) {
+      // The show has the key; the browser's own shortcuts with Ctrl or Meta still work.
+      if (!event.ctrlKey && !event.metaKey) event.preventDefault();
+      keyArrived();
+    }
+  }
+
+  window.addEventListener('keydown', onKeyDown);
+  window.addEventListener('keyup', (event) => VeldorinKeys.keyUp(event));
+
+  // ---- Full screen ----
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(() => {});
+    }
+  }
+
+  fullscreenButton.addEventListener('click', () => {
+    toggleFullscreen();
+    fullscreenButton.blur();
+  });
+  document.addEventListener('fullscreenchange', () => {
+    fullscreenButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+  });
+
+  overlay.addEventListener('click', (event) => {
+    if (state === 'ready' || (state === 'ended' && event.target === againButton)) start();
+  });
+
+  // ---- Loading ----
+
+  function loadScript(src) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = src;
+      script.onload = resolve;
+      script.onerror = () => reject(new Error('cannot load ' + src));
+      document.head.appendChild(script);
+    });
+  }
+
+  async function fetchData(name) {
+    try {
+      const response = await fetch(name);
+      if (response.ok) data.set(name, new Uint8Array(await response.arrayBuffer()));
+    } catch (e) {
+      // A file the server does not have is missing for the show, which reports it.
+    }
+  }
+
+  async function load() {
+    requestAnimationFrame(refresh);
+    try {
+      await Promise.all([...DATA_FILES.map(fetchData), loadScript('veldorin.js')]);
+      drawFirstPicture();
+      show = await createVeldorin({ page: bridge });
+    } catch (e) {
+      state = 'failed';
+      showReport(String(e && e.message ? e.message : e) + '\n');
+      showOverlay('The show could not be loaded.');
+      return;
+    }
+    state = 'ready';
+    showOverlay('', { start: true });
+    startButton.focus();
+  }
+
+  load();
+})();
