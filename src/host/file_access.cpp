@@ -136,8 +136,12 @@ OpenFile open_for_reading(const std::string& name) {
 OpenFile open_or_create(const std::string& name) {
   int fd = open_raw(name, O_RDWR);
   // Only a name that holds nothing at all is created: a link that points nowhere is not followed
-  // to make a file wherever it points.
-  if (fd < 0 && errno == ENOENT) fd = open_raw(name, O_RDWR | O_CREAT | O_EXCL);
+  // to make a file wherever it points. A file that is not there cannot be opened another way, so
+  // a refused creation (a folder that may not be written) is the failure to report.
+  if (fd < 0 && errno == ENOENT) {
+    fd = open_raw(name, O_RDWR | O_CREAT | O_EXCL);
+    if (fd < 0) raise_error(open_error_number(errno, name));
+  }
   if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_WRONLY);
   if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_RDONLY);
   if (fd < 0) raise_error(open_error_number(errno, name));

@@ -13,9 +13,11 @@ namespace veldorin::platform {
 // card are served on the calling thread (the process's main thread, which window systems expect),
 // while `program` runs on a thread of its own and is never held up by them.
 //
-// When the viewer closes the window, the sound stops and the window goes at once, and `end` is
-// called on the program's thread at its next wait or key check: it ends the program in its orderly
-// way and does not return.
+// When the viewer closes the window, or the process is sent SIGINT, SIGTERM or SIGHUP, the sound
+// stops and the window goes at once, and `end` is called on the program's thread at its next wait
+// or key check: it ends the program in its orderly way and does not return. After a signal, the
+// process then ends by that signal once everything is closed and the terminal is as it was; a
+// signal ignored by whoever started the program stays ignored.
 int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end);
 
 // Figures of the live host so far, for measurements: its waits and its sound output, one line

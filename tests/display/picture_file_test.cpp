@@ -15,6 +15,7 @@
 #include "display/blocks.h"
 #include "host/file_access.h"
 #include "screen_fixture.h"
+#include "support/unprivileged.h"
 
 namespace veldorin::testing {
 namespace {
@@ -165,27 +166,12 @@ TEST_F(PictureFileTest, EachRefusedOpenGivesItsOwnError) {
 TEST_F(PictureFileTest, AnUnreadableFileIsAnAccessError) {
   const auto path = write_file("SECRET.GFX", picture_bytes(2, {1, 2}));
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  const auto load_fails_as_refused = [&] {
+  hand_to_unprivileged_user(dir_);
+  EXPECT_TRUE(run_where_modes_bind([&] {
     Int16Array a;
     a.create(10);
     return error_of([&] { load_image_file(path, a, 0); }) == ERR_PATH_FILE_ACCESS && a.at(0) == 0;
-  };
-  if (::geteuid() != 0) {
-    EXPECT_TRUE(load_fails_as_refused());
-    return;
-  }
-  // Root reads every file: the load runs in a child that has given root up for "nobody".
-  fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    ::_exit(load_fails_as_refused() ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the load was not refused as an access error";
+  })) << "the load was not refused as an access error";
 }
 
 TEST_F(PictureFileTest, AnElementOutsideTheArrayIsOutOfRange) {

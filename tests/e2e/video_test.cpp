@@ -280,9 +280,14 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"nofolder", "exit 0", "no/such/folder/show.mp4", "No such file or directory"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// Ended from outside while ffmpeg works, the tool takes ffmpeg and its temporary files with it.
-TEST(VideoInterrupted, LeavesNoHelperAndNoFileBehind) {
-  const auto dir = fresh_dir("video-interrupted");
+// Ended from outside while ffmpeg works, by any of the signals that ask a program to end, the
+// tool takes ffmpeg and its temporary files with it (the trace half written too) and then ends by
+// that signal.
+class VideoInterrupted : public ::testing::TestWithParam<int> {};
+
+TEST_P(VideoInterrupted, LeavesNoHelperAndNoFileBehind) {
+  const int sig = GetParam();
+  const auto dir = fresh_dir("video-interrupted-" + std::to_string(sig));
   write_minimal_data(dir);
   const fs::path tools = dir / "tools", started = dir / "started";
   fs::create_directories(tools);
@@ -298,10 +303,16 @@ TEST(VideoInterrupted, LeavesNoHelperAndNoFileBehind) {
     const std::string path =
         tools.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     ::setenv("PATH", path.c_str(), 1);
-    ::signal(SIGTERM, SIG_DFL);
+    // As from a terminal: whoever started the tests may have left some of them ignored.
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
     const int null = ::open("/dev/null", O_RDWR);
     for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
-    std::vector<std::string> args = {VELDORIN_RENDER_PATH, "--dir", dir.string(), "--video",
+    std::vector<std::string> args = {VELDORIN_RENDER_PATH,
+                                     "--dir",
+                                     dir.string(),
+                                     "--trace",
+                                     (dir / "t.jsonl").string(),
+                                     "--video",
                                      (dir / "v.mp4").string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -315,15 +326,20 @@ TEST(VideoInterrupted, LeavesNoHelperAndNoFileBehind) {
   }
   ASSERT_TRUE(fs::exists(started)) << "ffmpeg was never started";
   const pid_t helper = std::stoi(read_file(started));
-  ::kill(render, SIGTERM);
+  ::kill(render, sig);
   int status = 0;
   ::waitpid(render, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
   EXPECT_EQ(::kill(helper, 0), -1);  // ended and reaped
   auto after = names_in(dir);
   after.erase("started");
   EXPECT_EQ(after, before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, VideoInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& test) {
+      return std::string(test.param == SIGINT ? "INT" : test.param == SIGTERM ? "TERM" : "HUP");
+    });
 
 }  // namespace
 }  // namespace veldorin::testing

@@ -18,6 +18,7 @@
 #include "show/show_state.h"
 #include "support/fixtures.h"
 #include "support/render_run.h"
+#include "support/unprivileged.h"
 
 namespace veldorin {
 namespace {
@@ -124,6 +125,52 @@ TEST(PaletteFile, RefusedOpensAreFatalWithTheirMessages) {
   }
   EXPECT_FALSE(fs::exists(dir / "NOWHERE"));
   ::close(holder);
+}
+
+// Where the file modes refuse an access: a file that can still be opened one way loads (what it
+// cannot read is black), one that cannot be opened at all, or not be created, is fatal.
+TEST(PaletteFile, RefusedAccessIsFatalOnlyWhenNoWayIsLeft) {
+  struct Case {
+    const char* name;
+    fs::perms file_mode;  // of VELDV1.PAL, which holds the ramp; perms::unknown: no file
+    fs::perms folder_mode;
+    std::uint8_t number;  // 0: loads
+    PaletteSet expected;
+  };
+  const fs::perms owner_rw = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms writable_folder = fs::perms::owner_all;
+  const fs::perms read_only_folder = fs::perms::owner_read | fs::perms::owner_exec;
+  const std::vector<Case> cases = {
+      {"unreadable", fs::perms::none, writable_folder, ERR_PATH_FILE_ACCESS, filled_set(50)},
+      {"write-only", fs::perms::owner_write, writable_folder, 0, PaletteSet{}},
+      {"read-only", fs::perms::owner_read, writable_folder, 0, ramp_set()},
+      {"in a read-only folder", owner_rw, read_only_folder, 0, ramp_set()},
+      {"missing from a read-only folder", fs::perms::unknown, read_only_folder,
+       ERR_PATH_FILE_ACCESS, filled_set(50)},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = testing::fresh_dir("palette-modes");
+    const fs::path file = dir / "VELDV1.PAL";
+    if (c.file_mode != fs::perms::unknown) {
+      testing::write_bytes(file, palette_bytes(ramp_set()));
+      fs::permissions(file, c.file_mode);
+    }
+    testing::hand_to_unprivileged_user(dir);
+    fs::permissions(dir, c.folder_mode);
+    EXPECT_TRUE(testing::run_where_modes_bind([&] {
+      PaletteSet set = filled_set(50);
+      std::uint8_t number = 0;
+      try {
+        load_palette_file(file.string(), set);
+      } catch (const RunTimeError& error) {
+        number = error.number;
+      }
+      return number == c.number && set == c.expected && open_file_count() == 0;
+    })) << c.name;
+    EXPECT_EQ(fs::exists(file), c.file_mode != fs::perms::unknown) << c.name;
+    fs::permissions(dir, fs::perms::owner_all);
+    fs::remove_all(dir);
+  }
 }
 
 // Runs fades on a fresh virtual screen and keeps the registers of every composed frame. A step's

@@ -1,6 +1,7 @@
 // Runs veldorin-render as a separate process and reads back what it wrote: for end-to-end tests.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "support/unprivileged.h"
 
 namespace veldorin::testing {
 
@@ -28,8 +30,9 @@ inline std::string read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Runs the render tool with `args`; standard input is /dev/null.
-inline RenderRun run_render(const std::vector<std::string>& args) {
+// Runs the render tool with `args`; standard input is /dev/null. With `where_modes_bind`, a run
+// by root runs as the unprivileged user, so that file modes bind the show as they bind a user.
+inline RenderRun run_render(const std::vector<std::string>& args, bool where_modes_bind = false) {
   namespace fs = std::filesystem;
   const fs::path dir =
       fs::temp_directory_path() / ("veldorin-run-" + std::to_string(::getpid()) + "-" +
@@ -49,6 +52,14 @@ inline RenderRun run_render(const std::vector<std::string>& args) {
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
+    if (where_modes_bind && running_as_root()) {
+      // Opened while the folders on the way may still be entered: the build folder need not be
+      // open to others.
+      const int program = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (program < 0 || !give_root_up()) ::_exit(126);
+      ::fexecve(program, argv.data(), environ);
+      ::_exit(127);
+    }
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

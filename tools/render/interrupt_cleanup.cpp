@@ -15,7 +15,8 @@
 namespace veldorin::render {
 namespace {
 
-constexpr std::size_t SLOTS = 4;
+// The trace, the sound, a picture and the video's two stages at once, with room to spare.
+constexpr std::size_t SLOTS = 8;
 constexpr std::size_t LONGEST = 4096;
 
 // Read by the handler, so plain memory changed only with the signals blocked.

@@ -6,7 +6,9 @@
 #include <streambuf>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,6 +18,7 @@
 #include "ending_host.h"
 #include "frame_folder.h"
 #include "options.h"
+#include "pending_file.h"
 #include "platform/speaker_synth.h"
 #include "png_writer.h"
 #include "progress_bar.h"
@@ -36,9 +39,32 @@ void make_absolute(std::vector<render::TimedFile>& files) {
   for (auto& f : files) f.path = absolute(f.path);
 }
 
+// Everything in the file at `path` up to its end (a pipe's writer closing it), or nothing with the
+// reason when it cannot be read: a folder, a file the user may not read.
+std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path,
+                                                         std::string& why) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t block[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, in)) > 0)
+    bytes.insert(bytes.end(), block, block + got);
+  const bool failed = std::ferror(in) != 0;
+  if (failed) why = std::strerror(errno);
+  std::fclose(in);
+  if (failed) return std::nullopt;
+  return bytes;
+}
+
 // Raw dump: 64000 indexes, then 768 bytes of 6-bit red, green, blue.
 bool write_dump(const std::string& path, const platform::DisplaySource& s) {
-  std::ofstream out(path, std::ios::binary);
+  render::PendingFile file(path);
+  if (file.writing_path().empty()) return false;
+  std::ofstream out(file.writing_path(), std::ios::binary);
   std::vector<char> bytes(64000 + 768, 0);
   if (s.pixels != nullptr) {
     std::copy(s.pixels, s.pixels + 64000, bytes.begin());
@@ -47,7 +73,8 @@ bool write_dump(const std::string& path, const platform::DisplaySource& s) {
     }
   }
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  out.close();
+  return out && file.commit();
 }
 
 bool write_snapshot(const std::string& path, const platform::DisplaySource& s) {
@@ -58,7 +85,16 @@ bool write_snapshot(const std::string& path, const platform::DisplaySource& s) {
       for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = platform::expand_component(reg[c]);
     }
   }
-  return png::write_png(path, 320, 200, rgb);
+  render::PendingFile file(path);
+  return !file.writing_path().empty() && png::write_png(file.writing_path(), 320, 200, rgb) &&
+         file.commit();
+}
+
+bool write_sound(const std::string& path, platform::VirtualHost& host) {
+  render::PendingFile file(path);
+  return !file.writing_path().empty() &&
+         render::write_wav(file.writing_path(), host.recording().timeline(), host.now()) &&
+         file.commit();
 }
 
 // The video with the run's sound laid under it, the first sample at the moment the first frame
@@ -145,20 +181,24 @@ int main(int argc, char** argv) {
 
   std::optional<std::vector<std::uint8_t>> stdin_bytes;
   if (o.stdin_file) {
-    std::ifstream in(*o.stdin_file, std::ios::binary);
-    if (!in) {
-      std::cerr << "veldorin-render: cannot read " << *o.stdin_file << "\n";
+    std::string why;
+    const auto bytes = read_whole_file(*o.stdin_file, why);
+    if (!bytes) {
+      std::cerr << "veldorin-render: cannot read " << *o.stdin_file << ": " << why << "\n";
       return 2;
     }
-    stdin_bytes.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    stdin_bytes = *bytes;
   }
   render::EndingHost host;
   set_up_run(host, o, stdin_bytes);
   host.set_console_stream(&std::cout);
 
+  // The trace is put in place when the run is over, whatever ended it.
+  std::optional<render::PendingFile> trace_file;
   std::ofstream trace;
   if (o.trace_file) {
-    trace.open(*o.trace_file);
+    trace_file.emplace(*o.trace_file);
+    if (!trace_file->writing_path().empty()) trace.open(trace_file->writing_path());
     if (!trace) {
       std::cerr << "veldorin-render: cannot write " << *o.trace_file << "\n";
       return 2;
@@ -253,9 +293,12 @@ int main(int argc, char** argv) {
   }
   std::cout.flush();
   std::cout.rdbuf(standard_output);
-  if (o.wav_file && !render::write_wav(*o.wav_file, host.recording().timeline(), host.now())) {
-    tell("cannot write " + *o.wav_file);
+  if (trace_file) {
+    host.set_trace_stream(nullptr);
+    trace.close();
+    if (!trace || !trace_file->commit()) tell("cannot write " + *o.trace_file);
   }
+  if (o.wav_file && !write_sound(*o.wav_file, host)) tell("cannot write " + *o.wav_file);
   if (frames) {
     if (progress) progress->finishing("writing the last frames");
     if (!frames->finish() && !frames_told) tell(frames->error());

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "interrupt_cleanup.h"
+#include "pending_file.h"
 #include "picture_scaling.h"
 
 namespace veldorin::render {
@@ -52,23 +53,15 @@ std::string folder_of(const fs::path& path) {
   return parent.empty() ? std::string(".") : parent.string();
 }
 
-// An unused name beside `path`, hidden, ending in `suffix`; the file is created empty so that no
-// one else takes the name, and the finished file can be renamed into place in one step. Empty,
-// with `error` set, when the folder cannot be written.
-std::string temporary_beside(const fs::path& path, const std::string& suffix, std::string& error) {
-  std::string name =
-      (path.parent_path() / ("." + path.filename().string() + ".XXXXXX" + suffix)).string();
-  const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
-  if (fd < 0) {
-    error = "cannot make a file in " + folder_of(path) + ": " + std::strerror(errno);
-    return {};
+// A hidden file beside `path` (see temporary_beside); empty, with `error` telling why, when the
+// folder cannot be written.
+std::string hidden_file_beside(const std::string& path, const std::string& suffix,
+                               std::string& error) {
+  int number = 0;
+  std::string name = temporary_beside(path, suffix, number);
+  if (name.empty()) {
+    error = "cannot make a file in " + folder_of(path) + ": " + std::strerror(number);
   }
-  // As any file the tool writes: readable by others as the umask allows, not private.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  ::close(fd);
-  remove_on_interrupt(name);
   return name;
 }
 
@@ -207,7 +200,7 @@ bool VideoWriter::start() {
   std::error_code ec;
   if (fs::is_directory(path_, ec)) return fail("it is a folder");
   std::string why;
-  picture_path_ = temporary_beside(path_, std::string(".") + picture_muxer(format_.codec), why);
+  picture_path_ = hidden_file_beside(path_, std::string(".") + picture_muxer(format_.codec), why);
   if (picture_path_.empty()) return fail(why);
   if (!encoder_.start(encoder_command(format_, shape_, picture_path_), true, why)) {
     remove_temporaries();
@@ -299,7 +292,7 @@ bool VideoWriter::put_in_place(const std::string& finished) {
 bool VideoWriter::mux(const VideoSound* sound) {
   std::string why;
   const fs::path final_path = path_;
-  output_path_ = temporary_beside(final_path, final_path.extension().string(), why);
+  output_path_ = hidden_file_beside(path_, final_path.extension().string(), why);
   if (output_path_.empty()) return fail(why);
   ChildProcess muxer;
   if (!muxer.start(muxer_command(format_, picture_path_, output_path_, sound), sound != nullptr,

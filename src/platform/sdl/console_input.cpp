@@ -6,8 +6,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 
 namespace veldorin::platform {
+namespace {
+
+// The terminal a SingleKeyTerminal holds, for an end on the spot.
+struct HeldTerminal {
+  std::mutex mutex;
+  bool held = false;
+  int fd = -1;
+  termios saved{};
+};
+
+HeldTerminal& held_terminal() {
+  static HeldTerminal held;
+  return held;
+}
+
+}  // namespace
 
 bool input_is_redirected(int fd) {
   struct stat info {};
@@ -49,11 +66,29 @@ SingleKeyTerminal::SingleKeyTerminal(int fd) : fd_(fd) {
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  HeldTerminal& held = held_terminal();
+  const std::lock_guard lock(held.mutex);
   changed_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
+  if (changed_) {
+    held.held = true;
+    held.fd = fd_;
+    held.saved = saved_;
+  }
 }
 
 SingleKeyTerminal::~SingleKeyTerminal() {
-  if (changed_) tcsetattr(fd_, TCSANOW, &saved_);
+  if (!changed_) return;
+  HeldTerminal& held = held_terminal();
+  const std::lock_guard lock(held.mutex);
+  tcsetattr(fd_, TCSANOW, &saved_);
+  held.held = false;
+}
+
+void restore_terminal_at_once() {
+  HeldTerminal& held = held_terminal();
+  const std::lock_guard lock(held.mutex);
+  if (held.held) tcsetattr(held.fd, TCSANOW, &held.saved);
+  held.held = false;
 }
 
 void SingleKeyTerminal::discard_typed() {

@@ -21,7 +21,8 @@ KeyRead read_input_byte(int fd);
 bool is_terminal(int fd);
 
 // For its lifetime the terminal on `fd` delivers each key at once, without echo, with Ctrl-C as a
-// key like any other; the terminal is left as it was found.
+// key like any other; the terminal is left as it was found, also by a process that must end on
+// the spot (restore_terminal_at_once).
 class SingleKeyTerminal {
  public:
   explicit SingleKeyTerminal(int fd);
@@ -39,5 +40,9 @@ class SingleKeyTerminal {
   bool changed_ = false;
   termios saved_{};
 };
+
+// From any thread, when the process must end at once without its usual order: a terminal that a
+// SingleKeyTerminal holds gets its modes back.
+void restore_terminal_at_once();
 
 }  // namespace veldorin::platform

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "platform/sdl/console_input.h"
+#include "platform/sdl/ending_signals.h"
 #include "platform/sdl/frame_handover.h"
 #include "platform/sdl/key_buffer.h"
 #include "platform/sdl/key_translation.h"
@@ -36,6 +37,10 @@ namespace {
 // How long the show may take to end after the window was closed before the process leaves
 // without it; the show's own end takes a few milliseconds.
 constexpr std::uint32_t END_GRACE_MS = 3000;
+
+// How often, and how far apart, a named display is tried before the show goes on without it.
+constexpr int START_TRIES = 10;
+constexpr std::uint32_t START_RETRY_MS = 100;
 
 // A program started with its standard input, output or error closed would hand those numbers to
 // the first files it opens: the sleeper's wake-up counter, the window system's connection. The
@@ -66,6 +71,10 @@ class LiveHost final : public Host {
         speaker_(time_) {}
 
   int run(const std::function<int(Host&)>& program);
+  // Ends the process by the signal that ended the show, if one did; returns otherwise.
+  void end_by_signal() const { signals_.end_by_received(); }
+  // From whichever thread finds the window system gone: ends the process on the spot.
+  [[noreturn]] void leave_without_window_system();
 
   // The show's side.
   Cycles now() override {
@@ -106,11 +115,15 @@ class LiveHost final : public Host {
   void push_key(const KeyRead& key);
   void answer_request();
   void viewer_asks_to_end();
+  void sound_device_lost(SDL_AudioDeviceID which);
+  // From any thread: the sound stops at once, and the show ends at its next wait or key check.
+  void request_end();
   void window_lost();
   void post(std::uint32_t type);
   bool next_event(SDL_Event& e);
 
   std::function<void()> end_;
+  EndingSignals signals_;
   LiveTimeBase time_;
   std::int64_t start_hundredths_;
   const bool stdin_redirected_;
@@ -150,6 +163,11 @@ class LiveHost final : public Host {
   std::mutex done_mutex_;
   std::condition_variable done_signal_;
 
+  // Whether SDL's event queue may be posted to from a thread that does not know where the show
+  // stands (the signal watcher): from the start of the window system until its shutdown.
+  std::mutex events_mutex_;
+  bool events_open_ = false;
+
   // The main thread's wait while there is no window.
   std::mutex poke_mutex_;
   std::condition_variable poke_;
@@ -160,13 +178,31 @@ class LiveHost final : public Host {
   bool drop_text_ = false;
   bool window_lost_ = false;
   bool redraw_ = false;
+  bool end_noted_ = false;  // the window is gone and the wait for the show's end has begun
   std::uint32_t end_asked_at_ms_ = 0;
 };
 
+// The host whose window system is served, for the window system's last call.
+std::atomic<LiveHost*> serving_host{nullptr};
+
+void window_system_gone() {
+  if (LiveHost* host = serving_host.load()) host->leave_without_window_system();
+}
+
 // The events the show's thread posts to the main thread.
-enum : std::uint32_t { EVENT_REQUEST = 0, EVENT_FRAME = 1, EVENT_DONE = 2, EVENT_COUNT = 3 };
+enum : std::uint32_t {
+  EVENT_REQUEST = 0,
+  EVENT_FRAME = 1,
+  EVENT_DONE = 2,
+  EVENT_END = 3,  // only wakes the main thread: the show was asked to end from another one
+  EVENT_COUNT = 4
+};
 
 int LiveHost::run(const std::function<int(Host&)>& program) {
+  // SDL's own handlers would turn the signals into a plain request to quit; ours end the process
+  // by the signal once the show has ended.
+  signals_.watch([this] { request_end(); });
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_APP_NAME, "Veldorin");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Veldorin");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Veldorin");
@@ -206,21 +242,25 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
     done_signal_.wait(lock, [&] { return show_done_.load(); });
   }
   show.join();
+  {
+    const std::lock_guard lock(events_mutex_);
+    events_open_ = false;
+  }
   window_.close();
   speaker_.close();
   // After a window destroyed from outside, the window system may still hold errors about it for
   // SDL's other connections, which it would report on the way out as fatal; the process ends
   // without that farewell and the system closes the connections.
   if (!window_lost_) SDL_Quit();
+  serving_host = nullptr;
   return status;
 }
 
-void LiveHost::start_window_system() {
-  const QuietStandardError quiet;
-  prepare_window_system();
+// Starts SDL's video on a window system a viewer can see. False with the reason otherwise.
+bool start_visible_video(std::string& why) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    video_error_ = SDL_GetError();
-    return;
+    why = SDL_GetError();
+    return false;
   }
   // Without a window system SDL falls back to drivers that draw into memory; a viewer would see
   // nothing, so they count as no display unless asked for by name.
@@ -229,8 +269,31 @@ void LiveHost::start_window_system() {
   const bool invisible = driver == "offscreen" || driver == "dummy" || driver == "evdev";
   if (invisible && (asked == nullptr || driver != asked)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    video_error_ = "no window system was found";
-    return;
+    why = "no window system was found";
+    return false;
+  }
+  return true;
+}
+
+bool display_is_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+void LiveHost::start_window_system() {
+  const QuietStandardError quiet;
+  serving_host = this;
+  prepare_window_system(&window_system_gone);
+  // A busy window system may turn a connection away and take the next one (SDL connects, lets go
+  // and connects again as it starts). A display that is named is therefore tried a few more times
+  // before the show goes on without it; without one the answer is final.
+  int tries_left = display_is_named() ? START_TRIES : 1;
+  while (!start_visible_video(video_error_)) {
+    if (--tries_left == 0) return;
+    SDL_Delay(START_RETRY_MS);
   }
   event_base_ = SDL_RegisterEvents(EVENT_COUNT);
   if (event_base_ == static_cast<std::uint32_t>(-1)) {
@@ -240,6 +303,8 @@ void LiveHost::start_window_system() {
   }
   video_ok_ = true;
   guard_window_system();
+  const std::lock_guard lock(events_mutex_);
+  events_open_ = true;
 }
 
 // ---- The show's side ----
@@ -432,10 +497,12 @@ void LiveHost::serve_window_system() {
       handle(e);
       while (SDL_PollEvent(&e)) handle(e);
     }
+    if (end_asked_ && !end_noted_) viewer_asks_to_end();
     if (window_.is_open() && window_reported_missing(window_.sdl_window())) window_lost();
-    if (end_asked_ && !show_done_ && SDL_GetTicks() - end_asked_at_ms_ > END_GRACE_MS) {
-      say("the show did not stop when the window was closed; leaving without it");
+    if (end_noted_ && !show_done_ && SDL_GetTicks() - end_asked_at_ms_ > END_GRACE_MS) {
+      say("the show did not stop when it was asked to end; leaving without it");
       std::fflush(stdout);
+      signals_.end_by_received();
       std::_Exit(0);
     }
     if (window_.is_shown()) {
@@ -480,6 +547,9 @@ void LiveHost::handle(const SDL_Event& e) {
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       redraw_ = true;
+      break;
+    case SDL_AUDIODEVICEREMOVED:
+      if (e.adevice.iscapture == 0) sound_device_lost(e.adevice.which);
       break;
     case SDL_KEYDOWN:
       handle_key_down(e.key);
@@ -546,13 +616,38 @@ void LiveHost::answer_request() {
 }
 
 void LiveHost::viewer_asks_to_end() {
-  if (end_asked_) return;
-  // Sound off and window gone at once; the show ends in its own order right after.
+  request_end();
+  if (end_noted_) return;
+  // The sound and the window go at once; the show ends in its own order right after.
+  end_noted_ = true;
   speaker_.mute();
   window_.hide();
   end_asked_at_ms_ = SDL_GetTicks();
-  end_asked_ = true;
+}
+
+void LiveHost::request_end() {
+  if (end_asked_.exchange(true)) return;
+  speaker_.silence();
   sleeper_.wake();
+  // The main thread takes the window away; SDL is woken only while it is there to be woken.
+  const std::lock_guard lock(events_mutex_);
+  if (events_open_) post(EVENT_END);
+}
+
+void LiveHost::leave_without_window_system() {
+  // Nothing of the window can be reached any more, nor the show's own end, which goes through
+  // the window: the sound stops, the terminal gets its modes back and the process ends here, as
+  // the show would have ended had the window been closed.
+  speaker_.silence();
+  restore_terminal_at_once();
+  say("the connection to the window system was lost; the show ends");
+  std::fflush(stdout);
+  signals_.end_by_received();
+  std::_Exit(0);
+}
+
+void LiveHost::sound_device_lost(SDL_AudioDeviceID which) {
+  if (speaker_.lose(which)) say("the sound device was lost; the show goes on in silence");
 }
 
 void LiveHost::window_lost() {
@@ -568,7 +663,11 @@ void LiveHost::window_lost() {
 int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end) {
   open_standard_descriptors();
   LiveHost host(end);
-  return host.run(program);
+  const int status = host.run(program);
+  // Everything is closed and the terminal is as it was: now the process ends as the signal that
+  // asked it to would have ended it.
+  host.end_by_signal();
+  return status;
 }
 
 std::string live_host_figures(Host& host) {

@@ -83,6 +83,16 @@ void SpeakerOutput::mute() {
   if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
 }
 
+bool SpeakerOutput::lose(SDL_AudioDeviceID which) {
+  if (device_ == 0 || which != device_ || lost_) return false;
+  // The device stays open, silent, until close(): SDL asks that it be closed as any other.
+  lost_ = true;
+  SDL_PauseAudioDevice(device_, 1);
+  const std::lock_guard lock(figures_mutex_);
+  figures_.playing = false;
+  return true;
+}
+
 void SpeakerOutput::close() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);
@@ -93,7 +103,8 @@ void SpeakerOutput::close() {
 }
 
 void SpeakerOutput::generator_change(Cycles at, std::uint16_t divisor) {
-  if (device_ == 0 || muted_) return;
+  // Nobody takes the changes from a lost device: they would pile up for the rest of the show.
+  if (device_ == 0 || muted_ || lost_) return;
   const std::lock_guard lock(pending_mutex_);
   pending_.emplace_back(at, divisor);
 }

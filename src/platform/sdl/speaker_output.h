@@ -31,6 +31,12 @@ class SpeakerOutput : public AudioSink {
   bool open(std::string& why);
   // Sound off at once (the window was closed); nothing plays after this.
   void mute();
+  // The same from any thread, even while the device opens or closes: the next period the card
+  // asks for is silent.
+  void silence() { muted_ = true; }
+  // The device `which` has gone (unplugged, its server ended). True when it was this output's:
+  // from now on the changes are dropped and nothing plays.
+  bool lose(SDL_AudioDeviceID which);
   void close();
 
   void generator_change(Cycles at, std::uint16_t divisor) override;
@@ -63,6 +69,7 @@ class SpeakerOutput : public AudioSink {
   const LiveTimeBase& time_base_;
   SDL_AudioDeviceID device_ = 0;
   std::atomic<bool> muted_{false};
+  std::atomic<bool> lost_{false};
 
   std::mutex pending_mutex_;
   std::vector<std::pair<Cycles, std::uint16_t>> pending_;

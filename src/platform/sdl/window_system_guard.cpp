@@ -12,6 +12,10 @@ namespace {
 #if defined(SDL_VIDEO_DRIVER_X11)
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
 using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+using IOErrorHandler = int (*)(Display*);
+using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
+
+std::atomic<void (*)()> connection_lost{nullptr};
 
 // The last resource the window system called missing.
 std::atomic<unsigned long> missing_resource{0};
@@ -20,6 +24,13 @@ int note_error(Display*, XErrorEvent* error) {
   if (error->error_code == BadWindow || error->error_code == BadDrawable) {
     missing_resource = error->resourceid;
   }
+  return 0;
+}
+
+// The connection itself is gone (the server ended or was killed). The library ends the process
+// after this returns; the show ends first in its own way.
+int note_io_error(Display*) {
+  if (const auto lost = connection_lost.load()) lost();
   return 0;
 }
 
@@ -36,21 +47,36 @@ unsigned long x11_window_of(SDL_Window* window) {
   return info.info.x11.window;
 }
 
-// Installs note_error as the process's handler of window-system errors. `load` opens the library
-// when nothing has loaded it yet; the handle stays open for the life of the process, as SDL's own.
-void install_error_handler(bool load) {
-  void* set = dlsym(RTLD_DEFAULT, "XSetErrorHandler");
-  if (set == nullptr) {
+void* x11_function(const char* name, bool load) {
+  void* f = dlsym(RTLD_DEFAULT, name);
+  if (f == nullptr) {
     void* lib = dlopen("libX11.so.6", RTLD_NOW | (load ? 0 : RTLD_NOLOAD));
-    if (lib != nullptr) set = dlsym(lib, "XSetErrorHandler");
+    if (lib != nullptr) f = dlsym(lib, name);
   }
-  if (set != nullptr) reinterpret_cast<SetErrorHandler>(set)(&note_error);
+  return f;
+}
+
+// Installs note_error and note_io_error as the process's handlers of window-system errors. `load`
+// opens the library when nothing has loaded it yet; the handle stays open for the life of the
+// process, as SDL's own.
+void install_error_handler(bool load) {
+  if (void* set = x11_function("XSetErrorHandler", load)) {
+    reinterpret_cast<SetErrorHandler>(set)(&note_error);
+  }
+  if (void* set = x11_function("XSetIOErrorHandler", load)) {
+    reinterpret_cast<SetIOErrorHandler>(set)(&note_io_error);
+  }
 }
 #endif
 
 }  // namespace
 
-void prepare_window_system() {
+void prepare_window_system(void (*lost)()) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  connection_lost = lost;
+#else
+  (void)lost;
+#endif
 #if defined(SDL_VIDEO_DRIVER_X11)
   // SDL keeps the handler it finds at start and puts it back as it shuts down, just before it
   // closes its connections. An error still on its way then (its wake-up message to a window

@@ -9,8 +9,10 @@
 namespace veldorin::platform {
 
 // Before SDL starts its video: makes the handler of window-system errors one that notes them, so
-// that it stays in place through SDL's own start and shutdown.
-void prepare_window_system();
+// that it stays in place through SDL's own start and shutdown. Should the connection to the
+// window system break, `lost` is called on whichever thread finds it broken; it must end the
+// process there, as nothing more can be done through the window system.
+void prepare_window_system(void (*lost)());
 
 // After the window system has started: its errors are noted instead of ending the process, and
 // the destruction of windows is reported as SDL_SYSWMEVENT.
