@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/late_retrace.h"
 #include "platform/sdl/console_input.h"
 #include "platform/sdl/ending_signals.h"
 #include "platform/sdl/frame_handover.h"
@@ -137,10 +138,7 @@ class LiveHost final : public Host {
   bool display_open_ = false;
   Cycles next_compose_ = NEVER;
   bool ending_ = false;
-  // The retrace bit as a wait woke too late to see it: the edge it waited for and the one after
-  // had both passed. The next read gives the value the wait was for, so that a late wake costs
-  // the show a moment, not a whole frame.
-  std::optional<bool> missed_retrace_bit_;
+  LateRetrace late_retrace_;
   std::int64_t missed_retrace_edges_ = 0;
 
   // Shared.
@@ -337,13 +335,7 @@ KeyRead LiveHost::read_key() {
 }
 
 bool LiveHost::retrace_bit() {
-  const Cycles t = now();
-  if (missed_retrace_bit_) {
-    const bool bit = *missed_retrace_bit_;
-    missed_retrace_bit_.reset();
-    return bit;
-  }
-  return retrace_bit_at(t);
+  return late_retrace_.bit_at(now());
 }
 
 bool LiveHost::key_waiting() {
@@ -357,7 +349,7 @@ void LiveHost::wait(unsigned watch, Cycles wake_by) {
   if (watch & WATCH_CLOCK) deadline = std::min(deadline, next_tick_after(t));
   const Cycles retrace_edge = (watch & WATCH_RETRACE) ? next_retrace_edge_after(t) : NEVER;
   deadline = std::min(deadline, retrace_edge);
-  missed_retrace_bit_.reset();
+  late_retrace_.forget();
   const bool keys = (watch & WATCH_KEYS) != 0;
   if (keys && key_waiting()) return;
   const int input_fd = keys && stdin_redirected_ ? STDIN_FILENO : -1;
@@ -372,10 +364,7 @@ void LiveHost::wait(unsigned watch, Cycles wake_by) {
     if (woke == Sleeper::Woke::by_input) return;
     if (woke == Sleeper::Woke::by_wake && (end_asked_ || (keys && key_waiting()))) return;
   }
-  if (deadline == retrace_edge && retrace_bit_at(t) != retrace_bit_at(retrace_edge)) {
-    missed_retrace_bit_ = retrace_bit_at(retrace_edge);
-    ++missed_retrace_edges_;
-  }
+  if (deadline == retrace_edge && late_retrace_.note_wake(retrace_edge, t)) ++missed_retrace_edges_;
 }
 
 bool LiveHost::open_display(const DisplaySource& source) {

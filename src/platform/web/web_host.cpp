@@ -82,13 +82,7 @@ KeyRead WebHost::read_key() {
 }
 
 bool WebHost::retrace_bit() {
-  const Cycles t = now();
-  if (missed_retrace_bit_) {
-    const bool bit = *missed_retrace_bit_;
-    missed_retrace_bit_.reset();
-    return bit;
-  }
-  return retrace_bit_at(t);
+  return late_retrace_.bit_at(now());
 }
 
 bool WebHost::open_display(const DisplaySource& source) {
@@ -140,7 +134,7 @@ void WebHost::wait(unsigned watch, Cycles wake_by) {
   if (watch & WATCH_CLOCK) deadline = std::min(deadline, next_tick_after(t));
   const Cycles retrace_edge = (watch & WATCH_RETRACE) ? next_retrace_edge_after(t) : NEVER;
   deadline = std::min(deadline, retrace_edge);
-  missed_retrace_bit_.reset();
+  late_retrace_.forget();
   const bool keys = (watch & WATCH_KEYS) != 0;
   if (keys && !keys_.empty()) return;
   while (t < deadline) {
@@ -150,9 +144,7 @@ void WebHost::wait(unsigned watch, Cycles wake_by) {
     t = now();
     if (keys && !keys_.empty()) return;
   }
-  if (deadline == retrace_edge && retrace_bit_at(t) != retrace_bit_at(retrace_edge)) {
-    missed_retrace_bit_ = retrace_bit_at(retrace_edge);
-  }
+  if (deadline == retrace_edge) late_retrace_.note_wake(retrace_edge, t);
 }
 
 void WebHost::write_console(std::string_view text) {

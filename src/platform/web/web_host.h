@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/late_retrace.h"
 #include "platform/sdl/key_buffer.h"
 
 namespace veldorin::platform {
@@ -69,10 +70,7 @@ class WebHost final : public Host {
   bool display_open_ = false;
   Cycles next_compose_ = NEVER;
   PageFrame& frame_;
-  // The retrace bit as a wait woke too late to see it: the edge it waited for and the one after
-  // had both passed. The next read gives the value the wait was for, so that a late wake costs
-  // the show a moment, not a whole frame.
-  std::optional<bool> missed_retrace_bit_;
+  LateRetrace late_retrace_;
 };
 
 }  // namespace veldorin::platform
