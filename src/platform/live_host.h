@@ -18,7 +18,15 @@ namespace veldorin::platform {
 // or key check: it ends the program in its orderly way and does not return. After a signal, the
 // process then ends by that signal once everything is closed and the terminal is as it was; a
 // signal ignored by whoever started the program stays ignored.
-int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end);
+//
+// `options` choose only where and how the show is presented, never what it does.
+struct LiveOptions {
+  // When not empty, every trace event is written to this file as one JSON line, with the wall-clock
+  // moment it happened beside its time-base moment.
+  std::string trace_path;
+};
+int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end,
+                     const LiveOptions& options = {});
 
 // Figures of the live host so far, for measurements: its waits and its sound output, one line
 // each. Empty for any other host.

@@ -649,7 +649,8 @@ void LiveHost::window_lost() {
 
 }  // namespace
 
-int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end) {
+int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end,
+                     const LiveOptions& /*options*/) {
   open_standard_descriptors();
   LiveHost host(end);
   const int status = host.run(program);
