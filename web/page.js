@@ -466,6 +466,7 @@
       // is not offered at all.
       if (unavailable.length > 0) {
         state = 'failed';
+        document.getElementById('hint').hidden = true;  // nothing to end or to tap for
         showOverlay(unavailableText());
         return;
       }

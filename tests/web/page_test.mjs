@@ -439,8 +439,8 @@ async function tap(cdp, page, selector) {
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
 
-// The bar under the picture on one line: every control's text in one line box, nothing beyond
-// the page's width.
+// The bar under the picture on one line: every control's text in one line box, the hint not cut
+// short, nothing beyond the page's width.
 async function barFits(page) {
   return page.evaluate(() => {
     const bar = document.getElementById('bar');
@@ -451,7 +451,8 @@ async function barFits(page) {
       const tops = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
       return tops.size <= 1 && e.getBoundingClientRect().right <= innerWidth;
     };
-    return bar.scrollWidth <= bar.clientWidth &&
+    const hint = document.getElementById('hint');
+    return bar.scrollWidth <= bar.clientWidth && hint.scrollWidth <= hint.clientWidth &&
            [...bar.querySelectorAll('button, #hint')].every(oneLine);
   });
 }
