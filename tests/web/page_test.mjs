@@ -368,16 +368,19 @@ async function endStateChecks(page, where) {
         }
       }
     }
+    const barTop = document.getElementById('bar').getBoundingClientRect().top;
     const inPage = (e) => {
       const r = e.getBoundingClientRect();
-      const barTop = document.getElementById('bar').getBoundingClientRect().top;
       return e.checkVisibility() && r.top >= box.bottom - 0.5 && r.left >= 0 &&
              r.right <= innerWidth && r.bottom <= barTop + 0.5;
     };
-    return { hits: [...hits], overlapping: [...overlapping],
+    const whole = box.width >= 200 && Math.abs(box.width * 3 - box.height * 4) <= 4 &&
+                  box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= barTop;
+    return { whole, hits: [...hits], overlapping: [...overlapping],
              below: inPage(document.getElementById('message')) &&
                     inPage(document.getElementById('again')) };
   }, CAPTION);
+  check(found.whole, where + ': the picture is shown whole at 4:3');
   check(found.hits.length === 0 && found.overlapping.length === 0,
         where + ': nothing of the page covers the caption' +
         (found.hits.length + found.overlapping.length > 0 ?
