@@ -1,7 +1,8 @@
 'use strict';
 // The page around the show: it loads the show (veldorin.js, veldorin.wasm) and its five data
-// files, shows the first picture until the viewer starts the show, draws the show's frames on
-// the page's refresh, hands keys over, and says when the show has ended.
+// files, shows the first picture until the viewer starts the show (or says which file the server
+// does not have), draws the show's frames on the page's refresh, hands keys over, and says under
+// the picture when the show has ended.
 (function () {
   const DATA_FILES = ['VELD1.GFX', 'VELD2.GFX', 'VELDV1.PAL', 'VELDV2.PAL', 'VELDV3.PAL'];
   const WIDTH = 320;
@@ -11,6 +12,8 @@
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const overlay = document.getElementById('overlay');
+  const notice = document.getElementById('notice');
+  const after = document.getElementById('after');
   const message = document.getElementById('message');
   const report = document.getElementById('report');
   const startButton = document.getElementById('start');
@@ -24,6 +27,7 @@
 
   const speaker = new VeldorinSpeaker();
   const data = new Map();  // file name -> bytes, for the files the server has
+  const unavailable = [];  // the data files the page could not fetch, with the reason
   let show = null;         // the show's module once loaded
   let state = 'loading';   // loading, ready, running, ended, failed
   let drawnSerial = -1;
@@ -145,14 +149,64 @@
     drawIndexes(pixels, 0);
   }
 
-  // ---- The overlay ----
+  // ---- Where the picture goes ----
+  // The picture at 4:3, as large as the stage allows, in its middle. After the show the words
+  // and the button stand under it, never on it: where the black bar below the picture is too
+  // low for them, the picture is made smaller to leave them room.
 
-  function showOverlay(text, { start = false, again = false } = {}) {
-    message.textContent = text;
-    message.hidden = text === '';
+  function layOut() {
+    const stageWidth = stage.clientWidth;
+    const stageHeight = stage.clientHeight;
+    const below = after.hidden ? 0 : after.offsetHeight;
+    let unit = Math.max(0, Math.floor(Math.min(stageWidth / 4, stageHeight / 3)));
+    let top = Math.floor((stageHeight - 3 * unit) / 2);
+    if (top < below) {
+      unit = Math.max(0, Math.floor(Math.min(stageWidth / 4, (stageHeight - below) / 3)));
+      top = Math.max(0, Math.floor((stageHeight - 3 * unit - below) / 2));
+    }
+    const style = canvas.style;
+    style.margin = '0';
+    style.left = Math.floor((stageWidth - 4 * unit) / 2) + 'px';
+    style.top = top + 'px';
+    style.width = 4 * unit + 'px';
+    style.height = 3 * unit + 'px';
+    after.style.top = top + 3 * unit + 'px';
+  }
+
+  new ResizeObserver(layOut).observe(stage);
+  new ResizeObserver(layOut).observe(after);
+
+  // ---- What the page says ----
+
+  // A narrow or touch screen has no Escape or F11 to speak of: it is told of tapping instead.
+  const tapsQuery = matchMedia('(max-width: 36rem), (pointer: coarse)');
+
+  function useTapsOrKeys() {
+    document.documentElement.classList.toggle('taps-layout', tapsQuery.matches);
+    startButton.textContent = tapsQuery.matches ? 'Tap to start' : 'Click to start';
+  }
+
+  tapsQuery.addEventListener('change', useTapsOrKeys);
+  useTapsOrKeys();
+
+  // Before the start, over the first picture: the offer to start, or why there is none.
+  function showOverlay(text, { start = false } = {}) {
+    notice.textContent = text;
+    notice.hidden = text === '';
     startButton.hidden = !start;
-    againButton.hidden = !again;
+    overlay.classList.toggle('offer', start);
     overlay.hidden = false;
+    after.hidden = true;
+    layOut();
+  }
+
+  // After a run, under its last picture.
+  function showAfter(text, { again = false } = {}) {
+    message.textContent = text;
+    againButton.hidden = !again;
+    overlay.hidden = true;
+    after.hidden = false;
+    layOut();
   }
 
   function showReport(text) {
@@ -245,6 +299,8 @@
     report.hidden = true;
     debug.trace = [];
     overlay.hidden = true;
+    after.hidden = true;
+    layOut();
     state = 'running';
     showStartMs = performance.now();
     speaker.startShow(showStartMs);
@@ -259,7 +315,7 @@
       state = 'failed';
       speaker.silence();
       showReport('The show stopped: ' + e + '\n');
-      showOverlay('The show stopped unexpectedly.');
+      showAfter('The show stopped unexpectedly.');
     });
   }
 
@@ -268,8 +324,8 @@
     sleeper = null;
     state = 'ended';
     const text = status === 0 ? 'The show has ended.' : 'The show has ended (status ' + status + ').';
-    showOverlay(text, { again: true });
-    againButton.focus();
+    showAfter(text, { again: true });
+    againButton.focus({ preventScroll: true });
   }
 
   // ---- Keys ----
@@ -314,24 +370,49 @@
 
   // ---- Full screen ----
 
+  // Older mobile browsers know full screen only under its prefixed names; a browser without it
+  // (a phone's that gives full screen to videos alone) is offered neither button nor tap.
+  const canFullscreen = !!(stage.requestFullscreen || stage.webkitRequestFullscreen);
+
+  function fullscreenElement() {
+    return document.fullscreenElement || document.webkitFullscreenElement || null;
+  }
+
   function toggleFullscreen() {
-    if (document.fullscreenElement) {
-      document.exitFullscreen().catch(() => {});
-    } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(() => {});
+    const settled = (p) => {
+      if (p && p.catch) p.catch(() => {});
+    };
+    if (fullscreenElement()) {
+      settled((document.exitFullscreen || document.webkitExitFullscreen).call(document));
+    } else if (canFullscreen) {
+      settled((stage.requestFullscreen || stage.webkitRequestFullscreen).call(stage));
     }
   }
 
+  if (!canFullscreen) {
+    fullscreenButton.hidden = true;
+    document.querySelector('#hint .taps').textContent = '';
+  }
   fullscreenButton.addEventListener('click', () => {
     toggleFullscreen();
     fullscreenButton.blur();
   });
-  document.addEventListener('fullscreenchange', () => {
-    fullscreenButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+  const onFullscreenChange = () => {
+    fullscreenButton.textContent = fullscreenElement() ? 'Leave full screen' : 'Full screen';
+  };
+  document.addEventListener('fullscreenchange', onFullscreenChange);
+  document.addEventListener('webkitfullscreenchange', onFullscreenChange);
+
+  // A tap on the picture (or a click) while the show runs switches full screen.
+  canvas.addEventListener('click', () => {
+    if (state === 'running') toggleFullscreen();
   });
 
-  overlay.addEventListener('click', (event) => {
-    if (state === 'ready' || (state === 'ended' && event.target === againButton)) start();
+  overlay.addEventListener('click', () => {
+    if (state === 'ready') start();
+  });
+  againButton.addEventListener('click', () => {
+    if (state === 'ended') start();
   });
 
   // ---- Loading ----
@@ -347,12 +428,33 @@
   }
 
   async function fetchData(name) {
+    let response;
     try {
-      const response = await fetch(name);
-      if (response.ok) data.set(name, new Uint8Array(await response.arrayBuffer()));
+      response = await fetch(name);
     } catch (e) {
-      // A file the server does not have is missing for the show, which reports it.
+      unavailable.push({ name, why: 'could not be fetched (the server did not answer)' });
+      return;
     }
+    if (response.status === 404 || response.status === 410) {
+      unavailable.push({ name, why: 'is not on the server' });
+    } else if (!response.ok) {
+      unavailable.push({ name, why: 'could not be fetched (the server answered ' +
+                                    response.status + ')' });
+    } else {
+      data.set(name, new Uint8Array(await response.arrayBuffer()));
+    }
+  }
+
+  // Why the show cannot start, naming each file it would miss, in the show's order of files.
+  function unavailableText() {
+    const missing = DATA_FILES.map((name) => unavailable.find((u) => u.name === name))
+                        .filter((u) => u !== undefined);
+    if (missing.length === 1) {
+      return 'The show cannot start: its data file ' + missing[0].name + ' ' + missing[0].why +
+             '.';
+    }
+    return 'The show cannot start without its data files:\n' +
+           missing.map((u) => u.name + ' ' + u.why).join('\n');
   }
 
   async function load() {
@@ -360,16 +462,23 @@
     try {
       await Promise.all([...DATA_FILES.map(fetchData), loadScript('veldorin.js')]);
       drawFirstPicture();
+      // Without one of its files the show could only stop with a report once it got there: it
+      // is not offered at all.
+      if (unavailable.length > 0) {
+        state = 'failed';
+        document.getElementById('hint').hidden = true;  // nothing to end or to tap for
+        showOverlay(unavailableText());
+        return;
+      }
       show = await createVeldorin({ page: bridge });
     } catch (e) {
       state = 'failed';
-      showReport(String(e && e.message ? e.message : e) + '\n');
-      showOverlay('The show could not be loaded.');
+      showOverlay('The show could not be loaded: ' + String(e && e.message ? e.message : e));
       return;
     }
     state = 'ready';
     showOverlay('', { start: true });
-    startButton.focus();
+    startButton.focus({ preventScroll: true });
   }
 
   load();

@@ -1,14 +1,18 @@
 // The web page in the machine's Chromium, checked against the virtual host.
 //
-//   node page_test.mjs --page DIR --render VELDORIN_RENDER --scenario show|whole-show|missing-file
+//   node page_test.mjs --page DIR --render VELDORIN_RENDER
+//                      --scenario show|whole-show|missing-file|phone
 //
 // "show": the page opens with the first picture, starts on a click, draws changing frames, shows
 // the first picture under the fade-in and then exactly the virtual host's frame once the fade-in
 // has ended, runs its sound on a running audio context with the same tone timeline for the first
 // carol's opening as the virtual host, ends on Escape with its end state, and plays again.
 // "whole-show": started by a key, the show to its end, the same scenes and notes as the virtual
-// host's run.
-// "missing-file": without VELD1.GFX the fatal report is shown on the page.
+// host's run, and its end state under the caption, never on it.
+// "missing-file": without VELD1.GFX the page says so before the start and offers nothing; with
+// it cut short the show's fatal report is shown under the picture.
+// "phone": on an emulated touch screen of phone sizes the hint speaks of tapping, the bar fits on
+// one line, a tap starts the show and switches full screen, and the end state covers nothing.
 // Nothing here is timed: every wait is for something the page reports, with generous limits.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -315,6 +319,7 @@ async function wholeShowScenario(page, base, render, dataDir, scratch) {
         'the show ends after the last carol');
   check((await page.textContent('#message')).includes('The show has ended'),
         'the page says the show has ended');
+  await endStateChecks(page, 'after the whole show');
 
   const web = await page.evaluate(() => ({ trace: window.veldorin.trace,
                                            tones: window.veldorin.tones }));
@@ -328,17 +333,173 @@ async function wholeShowScenario(page, base, render, dataDir, scratch) {
   check(web.trace.some((e) => e.ev === 'exit' && e.status === 0), 'the show exits with status 0');
 }
 
+// ---- The page around the picture: what it says after the show, without a file, on a phone ----
+
+// The caption's pixels on the screen (row 13, columns 13 to 31 of the text cells).
+const CAPTION = { x0: 96, x1: 248, y0: 96, y1: 104 };
+
+// After a run: nothing of the page lies on the caption's part of the canvas (looked at both by
+// hit-testing a grid of points over it and by the boxes of every element shown), and the words
+// and the button stand under the picture, inside the page.
+async function endStateChecks(page, where) {
+  const found = await page.evaluate((region) => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    const sx = box.width / 320;
+    const sy = box.height / 200;
+    const area = { left: box.left + region.x0 * sx, right: box.left + region.x1 * sx,
+                   top: box.top + region.y0 * sy, bottom: box.top + region.y1 * sy };
+    const hits = new Set();
+    for (let gy = 0; gy <= 4; ++gy) {
+      for (let gx = 0; gx <= 20; ++gx) {
+        const x = area.left + 0.5 + (area.right - area.left - 1) * gx / 20;
+        const y = area.top + 0.5 + (area.bottom - area.top - 1) * gy / 4;
+        const e = document.elementFromPoint(x, y);
+        if (e !== canvas) hits.add(e ? e.id || e.tagName : 'nothing');
+      }
+    }
+    const overlapping = new Set();
+    for (const e of document.querySelectorAll('body *')) {
+      if (e === canvas || e.contains(canvas) || !e.checkVisibility()) continue;
+      for (const r of e.getClientRects()) {
+        if (r.width > 0 && r.height > 0 && r.left < area.right && r.right > area.left &&
+            r.top < area.bottom && r.bottom > area.top) {
+          overlapping.add(e.id || e.tagName);
+        }
+      }
+    }
+    const barTop = document.getElementById('bar').getBoundingClientRect().top;
+    const inPage = (e) => {
+      const r = e.getBoundingClientRect();
+      return e.checkVisibility() && r.top >= box.bottom - 0.5 && r.left >= 0 &&
+             r.right <= innerWidth && r.bottom <= barTop + 0.5;
+    };
+    const whole = box.width >= 200 && Math.abs(box.width * 3 - box.height * 4) <= 4 &&
+                  box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= barTop;
+    return { whole, hits: [...hits], overlapping: [...overlapping],
+             below: inPage(document.getElementById('message')) &&
+                    inPage(document.getElementById('again')) };
+  }, CAPTION);
+  check(found.whole, where + ': the picture is shown whole at 4:3');
+  check(found.hits.length === 0 && found.overlapping.length === 0,
+        where + ': nothing of the page covers the caption' +
+        (found.hits.length + found.overlapping.length > 0 ?
+          ' (' + [...found.hits, ...found.overlapping].join(', ') + ')' : ''));
+  check(found.below, where + ': the words and "Play it again" stand under the picture');
+}
+
 async function missingFileScenario(page, base) {
+  // The server does not have VELD1.GFX: the page says so before the start and offers nothing.
+  await page.goto(base + '/');
+  check(await waitForPage(page, () => window.veldorin.state === 'failed', 'the word on the file'),
+        'without a data file the page does not offer the show');
+  const notice = await page.textContent('#notice');
+  check(await page.isVisible('#notice') && /VELD1\.GFX is not on the server/.test(notice) &&
+        !/VELD2|PAL/.test(notice),
+        'before the start the page names the missing file: ' + JSON.stringify(notice));
+  const offered = await page.evaluate(() => document.body.innerText);
+  check(await page.isHidden('#start') && !/to start/i.test(offered), 'no offer to start is shown');
+  await page.click('#overlay');
+  await page.keyboard.press('x');
+  check((await page.evaluate(() => window.veldorin.state)) === 'failed',
+        'neither a click nor a key starts the show');
+
+  // A file the server has but cut short: the show starts and stops with its fatal report, which
+  // stands under the picture with the offer to play again.
+  await page.route('**/VELD1.GFX',
+                   (route) => route.fulfill({ status: 200, body: Buffer.from([0xfd, 0, 0]) }));
   await page.goto(base + '/');
   check(await waitForPage(page, () => window.veldorin.state === 'ready', 'the start offer'),
-        'the page offers to start without the first picture');
+        'a data file cut short is not known before the start: the show is offered');
   await page.click('#start');
   check(await waitForPage(page, () => window.veldorin.state === 'ended', 'the end'),
         'the show ends');
   const reportText = await page.textContent('#report');
   check(await page.isVisible('#report') &&
-        /File not found in module VELDORIN at address [0-9A-F]{4}:[0-9A-F]{4}/.test(reportText),
+        /Bad file mode in module VELDORIN at address [0-9A-F]{4}:[0-9A-F]{4}/.test(reportText),
         'the fatal report is shown on the page: ' + JSON.stringify(reportText.trim()));
+  await endStateChecks(page, 'after the fatal report');
+  await page.unroute('**/VELD1.GFX');
+}
+
+// Touch screens of phone sizes (upright, a small one, on its side), as Chromium's device
+// emulation makes them: a coarse pointer, no hover, the page's own width.
+const PHONES = [
+  { what: 'a phone', width: 390, height: 844 },
+  { what: 'a small phone', width: 320, height: 568 },
+  { what: 'a phone on its side', width: 844, height: 390 },
+];
+
+async function emulatePhone(cdp, phone) {
+  await cdp.send('Emulation.setDeviceMetricsOverride',
+                 { width: phone.width, height: phone.height, deviceScaleFactor: 2, mobile: true });
+}
+
+async function tap(cdp, page, selector) {
+  const box = await page.locator(selector).boundingBox();
+  const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// The bar under the picture on one line: every control's text in one line box, the hint not cut
+// short, nothing beyond the page's width.
+async function barFits(page) {
+  return page.evaluate(() => {
+    const bar = document.getElementById('bar');
+    const oneLine = (e) => {
+      if (!e.checkVisibility()) return true;
+      const range = document.createRange();
+      range.selectNodeContents(e);
+      const tops = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+      return tops.size <= 1 && e.getBoundingClientRect().right <= innerWidth;
+    };
+    const hint = document.getElementById('hint');
+    return bar.scrollWidth <= bar.clientWidth && hint.scrollWidth <= hint.clientWidth &&
+           [...bar.querySelectorAll('button, #hint')].every(oneLine);
+  });
+}
+
+async function phoneScenario(page, base) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await emulatePhone(cdp, PHONES[0]);
+  await page.goto(base + '/');
+  check(await waitForPage(page, () => window.veldorin.state === 'ready', 'the start offer'),
+        'the page offers to start on a phone');
+  check(await page.evaluate(() => matchMedia('(pointer: coarse)').matches && innerWidth === 390),
+        'the browser emulates a touch screen 390 pixels wide');
+  for (const phone of PHONES) {
+    await emulatePhone(cdp, phone);
+    const hint = await page.innerText('#hint');
+    check(/tap/i.test(hint) && !/escape|F11|alt/i.test(hint),
+          phone.what + ': the hint speaks of tapping: ' + JSON.stringify(hint));
+    check(await barFits(page), phone.what + ': the hint and the full-screen button fit one line');
+    check((await page.innerText('#start')) === 'Tap to start', phone.what + ': "Tap to start"');
+  }
+
+  await emulatePhone(cdp, PHONES[0]);
+  await tap(cdp, page, '#start');
+  check(await waitForPage(page, () => window.veldorin.state === 'running', 'the show to run'),
+        'a tap starts the show');
+  await tap(cdp, page, '#screen');
+  check(await waitForPage(page, () => document.fullscreenElement?.id === 'stage',
+                          'full screen'),
+        'a tap on the picture switches to full screen');
+  await tap(cdp, page, '#screen');
+  check(await waitForPage(page, () => document.fullscreenElement === null, 'the page again'),
+        'a second tap leaves full screen');
+  await page.keyboard.press('Escape');
+  check(await waitForPage(page, () => window.veldorin.state === 'ended', 'the end'),
+        'the show ends on Escape');
+  for (const phone of PHONES) {
+    await emulatePhone(cdp, phone);
+    // The page lays itself out again at the next frame.
+    await page.evaluate(() => new Promise(
+        (r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await endStateChecks(page, phone.what);
+    check(await barFits(page), phone.what + ': at the end the bar still fits on one line');
+  }
 }
 
 // ---- Running ----
@@ -376,9 +537,11 @@ async function main() {
     });
     page.on('pageerror', (e) => problems.push(String(e)));
 
-    if (o.scenario === 'show' || o.scenario === 'whole-show') {
+    if (o.scenario !== 'missing-file') {
       if (o.scenario === 'show') {
         await showScenario(page, base, virtual);
+      } else if (o.scenario === 'phone') {
+        await phoneScenario(page, base);
       } else {
         await wholeShowScenario(page, base, o.render, pageDir, scratch);
       }
