@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <thread>
 
@@ -244,6 +245,49 @@ INSTANTIATE_TEST_SUITE_P(All, RenderOutputPlaces,
                            return std::string(std::get<0>(test.param).name) + "_" +
                                   std::get<1>(test.param).name;
                          });
+
+// The frames go into a folder: on a full file system and in a folder that may not be written they
+// are told the same way, and nothing is left in the place.
+TEST(RenderOutputPlaces, FramesThatCannotBeWrittenAreToldAndLeaveNothing) {
+  for (const Place place : {Place::full_file_system, Place::read_only}) {
+    const bool full = place == Place::full_file_system;
+    const auto dir = fresh_dir(full ? "frames-full" : "frames-read-only");
+    fs::create_directory(dir / "data");
+    write_minimal_data(dir / "data");
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    std::optional<FullFileSystem> small;
+    if (full) {
+      small.emplace(out);
+      if (!small->mounted()) {
+        std::cout << "full file system left out: " << small->why() << "\n";
+        continue;
+      }
+      small->fill();
+    } else {
+      hand_to_unprivileged_user(dir);
+      fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const auto before = names_in(out);
+    const std::string frames = (out / "frames").string();
+    const RenderRun run = run_render(
+        {"--dir", (dir / "data").string(), "--until", "0.5", "--scale", "1", "--frames", frames},
+        !full);
+    fs::permissions(out, fs::perms::owner_all);
+    ASSERT_NE(run.status, 126) << "root could not be given up";
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err.rfind("veldorin-render: cannot write the frames into " + frames + ": ", 0),
+              0u)
+        << run.err;
+    EXPECT_NE(run.err.find(full ? "No space left on device" : "Permission denied"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(names_in(out), before);
+    small.reset();
+    fs::remove_all(dir);
+  }
+}
 
 }  // namespace
 }  // namespace veldorin::testing
