@@ -64,7 +64,7 @@ struct PlaceCase {
   const char* name;
   Place place;
   const char* reason;  // in the failure's line; none when the output is written
-  friend void PrintTo(const PlaceCase& place, std::ostream* os) { *os << place.name; }
+  friend void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const PlaceCase PLACES[] = {
