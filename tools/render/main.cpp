@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
   set_up_run(host, o, stdin_fd);
   host.set_console_stream(&std::cout);
 
-  // The show runs in its data folder; every path of the command line is absolute by now.
+  // The show runs in its data folder, the one --dir names (by default the current folder); every
+  // path of the command line is absolute by now, and ffmpeg has been found.
   std::error_code ec;
   fs::current_path(o.dir, ec);
   if (ec) {

@@ -68,8 +68,9 @@ std::string temporary_file(const std::string& folder, const std::string& name,
   ::fchmod(fd, 0666 & ~mask);
   ::close(fd);
   if (!remove_on_interrupt(hidden)) {
+    // Only names that the clean-up can hold are made, so that none can be left behind.
     ::unlink(hidden.c_str());
-    error = EMFILE;
+    error = hidden.size() >= 4096 ? ENAMETOOLONG : EMFILE;
     return {};
   }
   return hidden;
