@@ -151,9 +151,15 @@ bool OutputFile::close_checked() {
   return ::close(fd) == 0 || fail_errno(errno);
 }
 
+bool OutputFile::synced(int fd) {
+  // A file system that cannot be synced (EINVAL) keeps it as well as it can.
+  return ::fsync(fd) == 0 || errno == EINVAL || fail_errno(errno);
+}
+
 bool OutputFile::commit() {
   if (fd_ < 0) return fail(error_.empty() ? "it was never opened" : error_);
-  const bool written = flush();
+  // On the disk before it takes the name, so that a crash just after never leaves the name empty.
+  const bool written = flush() && (direct_ || synced(fd_));
   if (!close_checked() || !written) {
     abandon();
     return false;
@@ -172,7 +178,7 @@ bool OutputFile::commit() {
 }
 
 bool OutputFile::commit_from(const std::string& finished) {
-  bool ok = fd_ >= 0 && error_.empty();
+  bool ok = error_.empty() && (fd_ >= 0 || fail("it was never opened"));
   if (ok && direct_) {
     const int in = ::open(finished.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -197,6 +203,12 @@ bool OutputFile::commit_from(const std::string& finished) {
     ok = close_checked() && ok;
   } else if (ok) {
     ok = close_checked();
+    const int in = ok ? ::open(finished.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (ok && in < 0) ok = fail_errno(errno);
+    if (in >= 0) {
+      ok = synced(in);
+      ::close(in);
+    }
     if (ok && std::rename(finished.c_str(), target_.c_str()) != 0) ok = fail_errno(errno);
   }
   ::unlink(finished.c_str());

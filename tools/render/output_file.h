@@ -1,9 +1,9 @@
 // The one way the render tool writes an output. A plain file, or a name where nothing is yet, is
-// written under a hidden name beside it and put in place whole only once every byte is written
-// and the file closed without error; through a link the linked file is written the same way and
-// the link stays. A device or a FIFO, which cannot be replaced, is written directly. Whatever
-// fails leaves what was at the name as it was, and is told in one line naming the output, the
-// file and the reason.
+// written under a hidden name beside it and put in place whole only once every byte is written,
+// on the disk, and the file closed without error; through a link the linked file is written the
+// same way and the link stays. A device or a FIFO, which cannot be replaced, is written directly.
+// Whatever fails leaves what was at the name as it was, and is told in one line naming the output,
+// the file and the reason.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +51,7 @@ class OutputFile {
  private:
   bool fail_errno(int number);
   bool flush();
+  bool synced(int fd);
   bool close_checked();
 
   std::string what_;
