@@ -14,6 +14,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -218,6 +219,48 @@ Span span_of(const bench::SceneRecorder& r, const Stretch& s) {
 // match.
 bench::SceneRecorder* virtual_marks = nullptr;
 
+// The figures bench/run reads, one key=value a line after a line "figures:": each stretch's
+// lengths, the dry runs, the processor time by thread since `before`, the first frame.
+void print_figures(const bench::SceneRecorder& live,
+                   const std::vector<bench::ThreadGroupCpu>& before, double wall,
+                   platform::Host& h) {
+  auto key = [](std::string s) {
+    s = s.substr(0, s.find(" ("));
+    for (char& c : s)
+      c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+    return s;
+  };
+  std::printf("figures:\nshow_seconds=%.4f\nshow_dry_runs=%lld\n", wall,
+              static_cast<long long>(dry_runs()));
+  for (const Stretch& s : STRETCHES) {
+    const Span v = span_of(*virtual_marks, s), l = span_of(live, s);
+    const std::string k = key(s.what);
+    if (v.found && l.found) {
+      std::printf("%s.virtual_s=%.4f\n%s.live_s=%.4f\n%s.ratio=%.5f\n%s.dry_runs=%lld\n", k.c_str(),
+                  v.virtual_seconds, k.c_str(), l.wall_seconds, k.c_str(),
+                  l.wall_seconds / v.virtual_seconds, k.c_str(),
+                  static_cast<long long>(l.dry_runs));
+    }
+  }
+  for (auto g : bench::thread_cpu_by_group()) {
+    for (const auto& b : before) g.seconds -= b.group == g.group ? b.seconds : 0;
+    const std::string k = "cpu." + key(g.group);
+    std::printf("%s.name=%s\n%s.threads=%d\n%s.seconds=%.2f\n%s.percent=%.2f\n", k.c_str(),
+                g.group.c_str(), k.c_str(), g.threads, k.c_str(), g.seconds, k.c_str(),
+                100.0 * g.seconds / wall);
+  }
+  const std::string host = platform::live_host_figures(h);
+  const auto at = host.find("first frame was presented ");
+  double first_ms = 0;
+  long long frames = 0;
+  if (at != std::string::npos &&
+      std::sscanf(host.c_str() + at,
+                  "first frame was presented %lf ms after the host started; %lld", &first_ms,
+                  &frames) == 2) {
+    std::printf("first_frame_ms=%.1f\nframes_presented=%lld\n", first_ms, frames);
+  }
+}
+
 int whole_show(platform::Host& h) {
   bench::SceneRecorder recorder(h);
   const double cpu0 = process_cpu_seconds();
@@ -272,6 +315,7 @@ int whole_show(platform::Host& h) {
                 g.threads, g.threads == 1 ? "" : "s", g.seconds, 100.0 * g.seconds / wall);
   }
   std::printf("%s", platform::live_host_figures(h).c_str());
+  print_figures(recorder, before, wall, h);
   return status;
 }
 

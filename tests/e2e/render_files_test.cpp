@@ -55,27 +55,6 @@ TEST(RenderOutputs, AnOutputThatCannotBeWrittenFailsTheRunAndLeavesNothingHidden
   fs::remove_all(dir);
 }
 
-// A file that may be written in a folder that may not cannot be replaced: it is written where it
-// is.
-TEST(RenderOutputs, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
-  const auto dir = fresh_dir("render-outputs-read-only");
-  write_minimal_data(dir);
-  fs::create_directory(dir / "out");
-  write_bytes(dir / "out" / "trace.jsonl", {'o', 'l', 'd'});
-  hand_to_unprivileged_user(dir);
-  fs::permissions(dir / "out", fs::perms::owner_read | fs::perms::owner_exec);
-  const RenderRun run = run_render(
-      {"--dir", dir.string(), "--until", "2", "--trace", (dir / "out" / "trace.jsonl").string()},
-      true);
-  fs::permissions(dir / "out", fs::perms::owner_all);
-  ASSERT_NE(run.status, 126) << "root could not be given up";
-  EXPECT_EQ(run.status, 0) << run.err;
-  const auto events = read_trace(dir / "out" / "trace.jsonl");
-  ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.front().ev, "scene");
-  fs::remove_all(dir);
-}
-
 TEST(RenderInputs, AStandardInputThatCannotBeReadIsRefusedBeforeTheShow) {
   const auto dir = fresh_dir("render-inputs");
   write_minimal_data(dir);

@@ -20,4 +20,13 @@ bool write_indexed_png(const std::string& path, int width, int height,
                        const std::vector<std::uint8_t>& indexes,
                        const std::array<std::uint8_t, 256 * 3>& palette, bool fast = false);
 
+// The same pictures as the bytes of a PNG file, for a caller that writes them itself. False with
+// the library's message in `error` when the picture cannot be made; the library writes nothing
+// of its own anywhere.
+bool encode_png(int width, int height, const std::vector<std::uint8_t>& rgb,
+                std::vector<std::uint8_t>& out, std::string& error);
+bool encode_indexed_png(int width, int height, const std::vector<std::uint8_t>& indexes,
+                        const std::array<std::uint8_t, 256 * 3>& palette, bool fast,
+                        std::vector<std::uint8_t>& out, std::string& error);
+
 }  // namespace veldorin::png

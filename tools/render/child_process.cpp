@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "interrupt_cleanup.h"
@@ -191,6 +193,26 @@ bool ChildProcess::finish(std::string& error) {
                             : "was ended by signal " + std::to_string(WTERMSIG(status));
   if (const std::string line = first_line(errors_); !line.empty()) error += ": " + line;
   return false;
+}
+
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (name.empty() || name.find('/') != std::string::npos || path == nullptr) return {};
+  const std::string entries = path;
+  for (std::size_t from = 0; from <= entries.size();) {
+    std::size_t to = entries.find(':', from);
+    if (to == std::string::npos) to = entries.size();
+    const std::string folder = entries.substr(from, to - from);
+    from = to + 1;
+    if (folder.empty() || folder.front() != '/') continue;
+    const std::string candidate = folder + "/" + name;
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return {};
 }
 
 }  // namespace veldorin::render

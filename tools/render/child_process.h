@@ -19,8 +19,8 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  // Starts argv[0], looked up on PATH. With `feed_input` false its standard input is /dev/null.
-  // False with `error` set when the program cannot be started.
+  // Starts argv[0] (a name without a slash is looked up on PATH). With `feed_input` false its
+  // standard input is /dev/null. False with `error` set when the program cannot be started.
   bool start(const std::vector<std::string>& argv, bool feed_input, std::string& error);
 
   // Writes every byte to its standard input. False once it stops reading (it exited, or closed
@@ -41,5 +41,10 @@ class ChildProcess {
   int input_fd_ = -1;
   std::FILE* errors_ = nullptr;  // its standard error, an unnamed temporary file
 };
+
+// The absolute path of the program `name` on PATH, or empty when there is none. Only absolute
+// entries of PATH count: an empty or relative one would find a program by the folder the tool
+// happens to be in, such as the show's data folder.
+std::string find_program(const std::string& name);
 
 }  // namespace veldorin::render

@@ -1,7 +1,9 @@
 #include "frame_folder.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +28,34 @@ std::size_t writer_count() {
 std::string folder_of(const fs::path& path) {
   const fs::path parent = path.parent_path();
   return parent.empty() ? std::string(".") : parent.string();
+}
+
+// Every byte written and the file closed, or false with the system's reason.
+bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                      std::string& why) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  const std::uint8_t* at = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t put = ::write(fd, at, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      why = std::strerror(put < 0 ? errno : EIO);
+      ::close(fd);
+      return false;
+    }
+    at += put;
+    left -= static_cast<std::size_t>(put);
+  }
+  if (::close(fd) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -114,6 +144,7 @@ void FrameFolder::add_frame(const platform::DisplaySource& source) {
 }
 
 void FrameFolder::write_pictures() {
+  std::vector<std::uint8_t> encoded;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return failed_ || closing_ || !waiting_.empty(); });
@@ -127,13 +158,11 @@ void FrameFolder::write_pictures() {
       CreationPass pass;
       if (!pass) return;  // the tool is being ended
       const std::string file = temporary_ + "/" + file_name(picture.frame);
-      written = png::write_indexed_png(file, shape_.width(), shape_.height(), picture.indexes,
-                                       picture.palette, true);
-      if (!written) {
-        const int cause = errno;
-        fail("cannot write " + file_name(picture.frame) +
-             (cause != 0 ? std::string(": ") + std::strerror(cause) : std::string()));
-      }
+      std::string why;
+      written = png::encode_indexed_png(shape_.width(), shape_.height(), picture.indexes,
+                                        picture.palette, true, encoded, why) &&
+                write_whole_file(file, encoded, why);
+      if (!written) fail("cannot write " + file_name(picture.frame) + ": " + why);
     }
     lock.lock();
     spare_.push_back(std::move(picture.indexes));

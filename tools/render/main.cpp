@@ -1,30 +1,23 @@
 // veldorin-render: runs the show on the virtual host and writes what is asked of it: frames as
 // PNG pictures or raw dumps, a video, a trace of events, the sound. Exit status and standard output
-// are the show's.
+// are the show's, or 2 for a usage error and 3 when an output could not be written.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <streambuf>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
+#include <streambuf>
 
+#include "child_process.h"
 #include "ending_host.h"
-#include "frame_folder.h"
 #include "options.h"
-#include "pending_file.h"
-#include "platform/speaker_synth.h"
-#include "png_writer.h"
+#include "outputs.h"
 #include "progress_bar.h"
 #include "show/show_driver.h"
-#include "video_writer.h"
-#include "wav_writer.h"
 
 namespace fs = std::filesystem;
 using namespace veldorin;
@@ -35,101 +28,52 @@ std::string absolute(const std::string& path) {
   return fs::absolute(path).string();
 }
 
-void make_absolute(std::vector<render::TimedFile>& files) {
-  for (auto& f : files) f.path = absolute(f.path);
+void make_absolute(render::Options& o) {
+  for (auto* files : {&o.snapshots, &o.dumps}) {
+    for (auto& f : *files) f.path = absolute(f.path);
+  }
+  for (auto* path : {&o.trace_file, &o.wav_file, &o.video_file, &o.frames_dir}) {
+    if (*path) *path = absolute(**path);
+  }
 }
 
-// Everything in the file at `path` up to its end (a pipe's writer closing it), or nothing with the
-// reason when it cannot be read: a folder, a file the user may not read.
-std::optional<std::vector<std::uint8_t>> read_whole_file(const std::string& path,
-                                                         std::string& why) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
+// The file for the show's standard input, opened for reading; -1 with the reason when it cannot
+// be read (a folder, a file the user may not read).
+int open_input(const std::string& path, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     why = std::strerror(errno);
-    return std::nullopt;
+    return -1;
   }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t block[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, in)) > 0)
-    bytes.insert(bytes.end(), block, block + got);
-  const bool failed = std::ferror(in) != 0;
-  if (failed) why = std::strerror(errno);
-  std::fclose(in);
-  if (failed) return std::nullopt;
-  return bytes;
-}
-
-// Raw dump: 64000 indexes, then 768 bytes of 6-bit red, green, blue.
-bool write_dump(const std::string& path, const platform::DisplaySource& s) {
-  render::PendingFile file(path);
-  if (file.writing_path().empty()) return false;
-  std::ofstream out(file.writing_path(), std::ios::binary);
-  std::vector<char> bytes(64000 + 768, 0);
-  if (s.pixels != nullptr) {
-    std::copy(s.pixels, s.pixels + 64000, bytes.begin());
-    for (int i = 0; i < 256; ++i) {
-      for (int c = 0; c < 3; ++c) bytes[64000 + i * 3 + c] = static_cast<char>(s.registers[i][c]);
-    }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    why = std::strerror(EISDIR);
+    return -1;
   }
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return out && file.commit();
-}
-
-bool write_snapshot(const std::string& path, const platform::DisplaySource& s) {
-  std::vector<std::uint8_t> rgb(64000 * 3, 0);
-  if (s.pixels != nullptr) {
-    for (int i = 0; i < 64000; ++i) {
-      const auto& reg = s.registers[s.pixels[i]];
-      for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = platform::expand_component(reg[c]);
-    }
-  }
-  render::PendingFile file(path);
-  return !file.writing_path().empty() && png::write_png(file.writing_path(), 320, 200, rgb) &&
-         file.commit();
-}
-
-bool write_sound(const std::string& path, platform::VirtualHost& host) {
-  render::PendingFile file(path);
-  return !file.writing_path().empty() &&
-         render::write_wav(file.writing_path(), host.recording().timeline(), host.now()) &&
-         file.commit();
-}
-
-// The video with the run's sound laid under it, the first sample at the moment the first frame
-// was composed, so that picture and sound stay together.
-bool finish_video(render::VideoWriter& video, const platform::VirtualHost& host) {
-  platform::SpeakerSynth synth(render::WAV_SAMPLE_RATE_HZ);
-  for (const auto& change : host.recording().timeline()) {
-    synth.generator_change(change.at, change.divisor);
-  }
-  synth.skip_to(platform::blank_start_cycle(0));
-  const render::VideoSound sound{
-      synth.sample_rate_hz(),
-      [&synth](std::int16_t* out, std::size_t count) { synth.render(out, count); }};
-  return video.finish(&sound);
+  return fd;
 }
 
 // Everything of the command line that decides how the show runs, the same for every run of it.
-void set_up_run(render::EndingHost& host, const render::Options& o,
-                const std::optional<std::vector<std::uint8_t>>& stdin_bytes) {
+void set_up_run(render::EndingHost& host, const render::Options& o, int stdin_fd) {
   host.set_start_time(o.start_hundredths);
   for (const auto& k : o.keys) host.add_key(k.at, k.code, k.scan);
-  if (stdin_bytes) host.redirect_stdin(*stdin_bytes);
+  if (stdin_fd >= 0) host.stdin_from(stdin_fd);
   if (o.until) {
     host.set_time_limit(*o.until);
     host.end_at(*o.until);
   }
-  host.set_console_interactive(o.console_interactive);
+  // Standard input and output both at the console: with --stdin the input is not.
+  host.set_console_interactive(o.console && !o.stdin_file);
 }
 
 // How long the show runs with these options: the whole show on the virtual host without
-// anything to draw or encode takes a few hundredths of a second.
-platform::Cycles show_length(const render::Options& o,
-                             const std::optional<std::vector<std::uint8_t>>& stdin_bytes) {
+// anything to draw or encode takes a few hundredths of a second. Input from --stdin is not read
+// for it (it may be a stream read only once); keys other than Escape do not change the show's
+// length, so at most the run ends sooner.
+platform::Cycles show_length(const render::Options& o) {
   render::EndingHost host;
-  set_up_run(host, o, stdin_bytes);
+  set_up_run(host, o, -1);
   try {
     run_program(host);
   } catch (const platform::VirtualStop&) {
@@ -165,6 +109,10 @@ class ClearingOutput : public std::streambuf {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file grown past the limit of `ulimit -f` is a failed write like any other, told and cleaned
+  // up, not the end of the tool.
+  std::signal(SIGXFSZ, SIG_IGN);
+
   std::string error;
   auto parsed = render::parse_options(argc, argv, error);
   if (!parsed) {
@@ -172,40 +120,38 @@ int main(int argc, char** argv) {
     return 2;
   }
   render::Options o = *parsed;
-  make_absolute(o.snapshots);
-  make_absolute(o.dumps);
-  if (o.trace_file) o.trace_file = absolute(*o.trace_file);
-  if (o.wav_file) o.wav_file = absolute(*o.wav_file);
-  if (o.video_file) o.video_file = absolute(*o.video_file);
-  if (o.frames_dir) o.frames_dir = absolute(*o.frames_dir);
+  if (o.help) {
+    std::cout << render::usage_text();
+    return std::cout.flush() ? 0 : 2;
+  }
+  if (o.version) {
+    std::cout << "veldorin-render " << VELDORIN_VERSION << "\n";
+    return std::cout.flush() ? 0 : 2;
+  }
+  make_absolute(o);
+  if (const std::string shared = render::shared_output_file(o); !shared.empty()) {
+    std::cerr << "veldorin-render: " << shared << "\n";
+    return 2;
+  }
 
-  std::optional<std::vector<std::uint8_t>> stdin_bytes;
+  int stdin_fd = -1;
   if (o.stdin_file) {
     std::string why;
-    const auto bytes = read_whole_file(*o.stdin_file, why);
-    if (!bytes) {
+    stdin_fd = open_input(*o.stdin_file, why);
+    if (stdin_fd < 0) {
       std::cerr << "veldorin-render: cannot read " << *o.stdin_file << ": " << why << "\n";
       return 2;
     }
-    stdin_bytes = *bytes;
   }
+  // Found before the tool enters the data folder, so that nothing there can stand in for it.
+  const std::string ffmpeg = o.video_file ? render::find_program("ffmpeg") : std::string();
+
   render::EndingHost host;
-  set_up_run(host, o, stdin_bytes);
+  set_up_run(host, o, stdin_fd);
   host.set_console_stream(&std::cout);
 
-  // The trace is put in place when the run is over, whatever ended it.
-  std::optional<render::PendingFile> trace_file;
-  std::ofstream trace;
-  if (o.trace_file) {
-    trace_file.emplace(*o.trace_file);
-    if (!trace_file->writing_path().empty()) trace.open(trace_file->writing_path());
-    if (!trace) {
-      std::cerr << "veldorin-render: cannot write " << *o.trace_file << "\n";
-      return 2;
-    }
-    host.set_trace_stream(&trace);
-  }
-
+  // The show runs in its data folder, the one --dir names (by default the current folder); every
+  // path of the command line is absolute by now, and ffmpeg has been found.
   std::error_code ec;
   fs::current_path(o.dir, ec);
   if (ec) {
@@ -216,7 +162,7 @@ int main(int argc, char** argv) {
   // Making a video or frames takes a while; on a terminal a line shows how far it has come.
   std::optional<render::ProgressBar> progress;
   if ((o.video_file || o.frames_dir) && !o.quiet && ::isatty(STDERR_FILENO) == 1) {
-    progress.emplace(stderr, show_length(o, stdin_bytes));
+    progress.emplace(stderr, show_length(o));
   }
   std::streambuf* const standard_output = std::cout.rdbuf();
   std::optional<ClearingOutput> show_output;
@@ -224,63 +170,11 @@ int main(int argc, char** argv) {
     show_output.emplace(standard_output, *progress);
     std::cout.rdbuf(&*show_output);
   }
-  bool output_failed = false;
-  auto tell = [&](const std::string& line) {
-    if (progress) progress->clear();
-    std::cerr << "veldorin-render: " << line << "\n";
-    output_failed = true;
-  };
 
-  // A video or frames that cannot be made do not stop the run: everything else asked for is
-  // still written. What stops them is told as soon as it is known.
-  const render::PictureShape shape{o.scale, o.square_pixels};
-  std::optional<render::VideoWriter> video;
-  bool video_told = false;
-  if (o.video_file) {
-    video.emplace(*o.video_file, *render::video_format_for(*o.video_file), shape);
-    if (!video->start()) {
-      tell(video->error());
-      video_told = true;
-    }
-  }
-  std::optional<render::FrameFolder> frames;
-  bool frames_told = false;
-  if (o.frames_dir) {
-    frames.emplace(*o.frames_dir, shape);
-    if (!frames->start()) {
-      tell(frames->error());
-      frames_told = true;
-    }
-  }
-
-  // Each picture is taken at the first frame composed at or after its time.
-  auto by_time = [](const auto& a, const auto& b) { return a.at < b.at; };
-  std::stable_sort(o.snapshots.begin(), o.snapshots.end(), by_time);
-  std::stable_sort(o.dumps.begin(), o.dumps.end(), by_time);
-  std::size_t next_snapshot = 0, next_dump = 0;
-  bool write_failed = false;
+  render::Outputs outputs(o, ffmpeg, progress ? &*progress : nullptr);
+  outputs.start(host);
   host.set_frame_listener([&](std::int64_t, platform::Cycles at, const platform::DisplaySource& s) {
-    if (video) {
-      video->add_frame(s);
-      if (video->failed() && !video_told) {
-        tell(video->error());
-        video_told = true;
-      }
-    }
-    if (frames) {
-      frames->add_frame(s);
-      if (!frames_told && frames->failed()) {
-        tell(frames->error());
-        frames_told = true;
-      }
-    }
-    while (next_snapshot < o.snapshots.size() && o.snapshots[next_snapshot].at <= at) {
-      write_failed |= !write_snapshot(o.snapshots[next_snapshot++].path, s);
-    }
-    while (next_dump < o.dumps.size() && o.dumps[next_dump].at <= at) {
-      write_failed |= !write_dump(o.dumps[next_dump++].path, s);
-    }
-    if (progress) progress->update(at);
+    outputs.on_frame(at, s);
   });
 
   int status = 0;
@@ -289,28 +183,11 @@ int main(int argc, char** argv) {
   } catch (const platform::VirtualStop& stop) {
     // The show waited for something that never comes: the run is cut short, but what it made is
     // kept.
-    tell(stop.what());
+    outputs.tell(stop.what());
   }
   std::cout.flush();
   std::cout.rdbuf(standard_output);
-  if (trace_file) {
-    host.set_trace_stream(nullptr);
-    trace.close();
-    if (!trace || !trace_file->commit()) tell("cannot write " + *o.trace_file);
-  }
-  if (o.wav_file && !write_sound(*o.wav_file, host)) tell("cannot write " + *o.wav_file);
-  if (frames) {
-    if (progress) progress->finishing("writing the last frames");
-    if (!frames->finish() && !frames_told) tell(frames->error());
-  }
-  if (video) {
-    if (progress && !video->failed()) {
-      progress->finishing(video->has_sound() ? "laying the sound under the video"
-                                             : "finishing the video");
-    }
-    if (!finish_video(*video, host) && !video_told) tell(video->error());
-  }
-  if (progress) progress->clear();
-  if (write_failed) tell("could not write every picture");
-  return output_failed ? 3 : status;
+  outputs.finish(host);
+  if (stdin_fd >= 0) ::close(stdin_fd);
+  return outputs.failed() ? 3 : status;
 }

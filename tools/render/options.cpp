@@ -1,6 +1,9 @@
 #include "options.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "platform/virtual/virtual_host.h"
@@ -9,14 +12,15 @@
 namespace veldorin::render {
 namespace {
 
-// Show seconds, a non-negative decimal number.
-bool parse_seconds(const std::string& text, platform::Cycles& at) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const double seconds = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !(seconds >= 0) || seconds > 1e6) return false;
-  at = platform::seconds_to_cycles(seconds);
-  return true;
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Digits from `at` on; how many.
+std::size_t digits(const std::string& text, std::size_t& at) {
+  const std::size_t from = at;
+  while (at < text.size() && is_digit(text[at])) ++at;
+  return at - from;
 }
 
 bool split_timed(const std::string& value, platform::Cycles& at, std::string& rest) {
@@ -26,24 +30,168 @@ bool split_timed(const std::string& value, platform::Cycles& at, std::string& re
   return parse_seconds(value.substr(0, eq), at) && !rest.empty();
 }
 
+// One option of the command line: its name, the name of its value (none for a flag), what it
+// does, and how it is taken into the options (false with `error` set on a bad value).
+struct OptionSpec {
+  const char* name;
+  const char* value;
+  const char* help;
+  std::function<bool(Options&, const std::string&, std::string&)> take;
+};
+
+bool set(bool& flag) {
+  flag = true;
+  return true;
+}
+
+bool store(std::string& into, const std::string& v) {
+  into = v;
+  return true;
+}
+
+bool store(std::optional<std::string>& into, const std::string& v) {
+  into = v;
+  return true;
+}
+
+bool take_timed_file(std::vector<TimedFile>& into, const char* option, const std::string& v,
+                     std::string& error) {
+  TimedFile f{};
+  if (!split_timed(v, f.at, f.path)) {
+    error = "bad value '" + v + "' for " + option + " (want T=FILE, T in seconds)";
+    return false;
+  }
+  f.when = v.substr(0, v.find('='));
+  into.push_back(f);
+  return true;
+}
+
+const std::vector<OptionSpec>& option_table() {
+  static const std::vector<OptionSpec> table = {
+      {"--dir", "DIR", "run the show in DIR, where its data files are",
+       [](Options& o, const std::string& v, std::string&) { return store(o.dir, v); }},
+      {"--start-time", "HH:MM:SS.cc", "the time of day at the start (default 20:00:00.00)",
+       [](Options& o, const std::string& v, std::string& error) {
+         o.start_hundredths = platform::parse_time_of_day(v);
+         if (o.start_hundredths >= 0) return true;
+         error = "bad time of day '" + v + "' (want HH:MM:SS.cc)";
+         return false;
+       }},
+      {"--key", "T=KEY", "KEY pressed at show time T (KEY below); repeatable",
+       [](Options& o, const std::string& v, std::string& error) {
+         TimedKey k{};
+         std::string name;
+         if (split_timed(v, k.at, name) && parse_key_name(name, k.code, k.scan)) {
+           o.keys.push_back(k);
+           return true;
+         }
+         error = "bad key '" + v + "' (want T=KEY)";
+         return false;
+       }},
+      {"--stdin", "FILE", "the show's standard input, read as the show asks",
+       [](Options& o, const std::string& v, std::string&) { return store(o.stdin_file, v); }},
+      {"--snapshot", "T=FILE", "the screen at T as a 320 x 200 PNG; repeatable",
+       [](Options& o, const std::string& v, std::string& error) {
+         return take_timed_file(o.snapshots, "--snapshot", v, error);
+       }},
+      {"--dump", "T=FILE", "the screen at T: 64000 indexes, 768 bytes of colours",
+       [](Options& o, const std::string& v, std::string& error) {
+         return take_timed_file(o.dumps, "--dump", v, error);
+       }},
+      {"--trace", "FILE", "the show's events as JSON lines",
+       [](Options& o, const std::string& v, std::string&) { return store(o.trace_file, v); }},
+      {"--wav", "FILE", "the sound, 16-bit mono at 48 kHz",
+       [](Options& o, const std::string& v, std::string&) { return store(o.wav_file, v); }},
+      {"--video", "FILE", "the show with sound: .mp4 .m4v .mov .mkv .webm .gif",
+       [](Options& o, const std::string& v, std::string& error) {
+         if (video_format_for(v)) return store(o.video_file, v);
+         error = "cannot make a video named '" + v +
+                 "': the name must end in .mp4, .m4v, .mov, .mkv, .webm or .gif";
+         return false;
+       }},
+      {"--frames", "DIR", "every frame as a PNG, into a new or empty folder",
+       [](Options& o, const std::string& v, std::string&) { return store(o.frames_dir, v); }},
+      {"--scale", "N", "video and frame pixels N wide, 1.2 N tall (1-8, 4)",
+       [](Options& o, const std::string& v, std::string& error) {
+         if (v.size() == 1 && v[0] >= '1' && v[0] <= '0' + MAX_SCALE) {
+           o.scale = v[0] - '0';
+           return true;
+         }
+         error = "bad scale '" + v + "' (want a whole number from 1 to " +
+                 std::to_string(MAX_SCALE) + ")";
+         return false;
+       }},
+      {"--square-pixels", nullptr, "leave out the 1.2 of --scale",
+       [](Options& o, const std::string&, std::string&) { return set(o.square_pixels); }},
+      {"--until", "T", "end the show at T as closing the window would",
+       [](Options& o, const std::string& v, std::string& error) {
+         platform::Cycles at = 0;
+         if (parse_seconds(v, at)) {
+           o.until = at;
+           return true;
+         }
+         error = "bad time '" + v + "' for --until (want seconds)";
+         return false;
+       }},
+      {"--console", nullptr,
+       "an interactive console (unless --stdin): a fatal\n"
+       "                          report asks for a key",
+       [](Options& o, const std::string&, std::string&) { return set(o.console); }},
+      {"--quiet", nullptr, "no progress line while a video or frames are made",
+       [](Options& o, const std::string&, std::string&) { return set(o.quiet); }},
+      {"--help", nullptr, "show this and end",
+       [](Options& o, const std::string&, std::string&) { return set(o.help); }},
+      {"--version", nullptr, "show the version and end",
+       [](Options& o, const std::string&, std::string&) { return set(o.version); }},
+  };
+  return table;
+}
+
 }  // namespace
 
-const char* usage_text() {
-  return "usage: veldorin-render [--dir DIR] [--start-time HH:MM:SS.cc] [--key T=KEY]...\n"
-         "                       [--stdin FILE] [--snapshot T=FILE.png]... [--dump T=FILE]...\n"
-         "                       [--trace FILE] [--wav FILE] [--video FILE] [--frames DIR]\n"
-         "                       [--scale N] [--square-pixels] [--until T] [--console] [--quiet]\n"
-         "  T is show time in seconds; KEY is esc, enter, tab, space, backspace, a printable\n"
-         "  character, or up, down, left, right, home, end, pgup, pgdn, ins, del, f1..f12.\n"
-         "  --video writes the show with its sound, made by ffmpeg; the extension chooses:\n"
-         "    .mp4 (H.264 + AAC; also .m4v, .mov, .mkv), .webm (VP9 + Opus), .gif (no sound).\n"
-         "  --frames writes every frame into a new or empty folder as frame-000000.png on.\n"
-         "  --scale N (1..8, default 4) makes each pixel N wide and 1.2 N tall (320 x 200 in\n"
-         "    4:3, 1280 x 960 by default); --square-pixels leaves out the 1.2.\n"
-         "  --until T ends the show at T as closing the window would.\n"
-         "  --console makes the virtual console interactive (the fatal report asks for a key).\n"
-         "  --quiet leaves out the progress shown on a terminal while a video or frames are "
-         "made.\n";
+bool parse_seconds(const std::string& text, platform::Cycles& at) {
+  // The whole grammar is checked here: strtod alone would take blanks in front, hexadecimal,
+  // "inf" and "nan".
+  std::size_t i = 0;
+  const std::size_t whole = digits(text, i);
+  std::size_t fraction = 0;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    fraction = digits(text, i);
+  }
+  if (whole + fraction == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits(text, i) == 0) return false;
+  }
+  if (i != text.size()) return false;
+  errno = 0;
+  const double seconds = std::strtod(text.c_str(), nullptr);
+  if (errno == ERANGE || !(seconds <= 1e6)) return false;
+  at = platform::seconds_to_cycles(seconds);
+  return true;
+}
+
+std::string usage_text() {
+  std::string text =
+      "usage: veldorin-render [OPTION]...\n"
+      "Runs the show on the virtual host and writes what is asked of it.\n\n";
+  for (const auto& spec : option_table()) {
+    std::string head = std::string("  ") + spec.name;
+    if (spec.value != nullptr) head += std::string(" ") + spec.value;
+    if (head.size() < 26)
+      head.resize(26, ' ');
+    else
+      head += "  ";
+    text += head + spec.help + "\n";
+  }
+  text +=
+      "\nT is show time in seconds (2, 0.5, 1e2). KEY is esc, enter, tab, space,\n"
+      "backspace, a printable character, or up, down, left, right, home, end, pgup,\n"
+      "pgdn, ins, del, f1..f12. Each output goes to a file of its own. Exit status:\n"
+      "the show's (0), 2 for a usage error, 3 when an output could not be written.\n";
+  return text;
 }
 
 bool parse_key_name(const std::string& name, std::uint8_t& code, std::uint8_t& scan) {
@@ -77,91 +225,24 @@ bool parse_key_name(const std::string& name, std::uint8_t& code, std::uint8_t& s
 
 std::optional<Options> parse_options(int argc, char** argv, std::string& error) {
   Options o;
+  const auto& table = option_table();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) {
-        error = "option " + arg + " needs a value";
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "--dir") {
-      if (!value(o.dir)) return std::nullopt;
-    } else if (arg == "--start-time") {
-      if (!value(v)) return std::nullopt;
-      o.start_hundredths = platform::parse_time_of_day(v);
-      if (o.start_hundredths < 0) {
-        error = "bad time of day '" + v + "' (want HH:MM:SS.cc)";
-        return std::nullopt;
-      }
-    } else if (arg == "--key") {
-      if (!value(v)) return std::nullopt;
-      TimedKey k{};
-      std::string name;
-      if (!split_timed(v, k.at, name) || !parse_key_name(name, k.code, k.scan)) {
-        error = "bad key '" + v + "' (want T=KEY)";
-        return std::nullopt;
-      }
-      o.keys.push_back(k);
-    } else if (arg == "--stdin") {
-      if (!value(v)) return std::nullopt;
-      o.stdin_file = v;
-    } else if (arg == "--snapshot" || arg == "--dump") {
-      if (!value(v)) return std::nullopt;
-      TimedFile f{};
-      if (!split_timed(v, f.at, f.path)) {
-        error = "bad value '" + v + "' for " + arg + " (want T=FILE)";
-        return std::nullopt;
-      }
-      (arg == "--snapshot" ? o.snapshots : o.dumps).push_back(f);
-    } else if (arg == "--trace") {
-      if (!value(v)) return std::nullopt;
-      o.trace_file = v;
-    } else if (arg == "--wav") {
-      if (!value(v)) return std::nullopt;
-      o.wav_file = v;
-    } else if (arg == "--video") {
-      if (!value(v)) return std::nullopt;
-      if (!video_format_for(v)) {
-        error = "cannot make a video named '" + v +
-                "': the name must end in .mp4, .m4v, .mov, .mkv, .webm or .gif";
-        return std::nullopt;
-      }
-      o.video_file = v;
-    } else if (arg == "--frames") {
-      if (!value(v)) return std::nullopt;
-      o.frames_dir = v;
-    } else if (arg == "--scale") {
-      if (!value(v)) return std::nullopt;
-      char* end = nullptr;
-      const long n = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end != '\0' || n < 1 || n > MAX_SCALE) {
-        error = "bad scale '" + v + "' (want a whole number from 1 to " +
-                std::to_string(MAX_SCALE) + ")";
-        return std::nullopt;
-      }
-      o.scale = static_cast<int>(n);
-    } else if (arg == "--square-pixels") {
-      o.square_pixels = true;
-    } else if (arg == "--quiet") {
-      o.quiet = true;
-    } else if (arg == "--until") {
-      if (!value(v)) return std::nullopt;
-      platform::Cycles at = 0;
-      if (!parse_seconds(v, at)) {
-        error = "bad time '" + v + "' for --until";
-        return std::nullopt;
-      }
-      o.until = at;
-    } else if (arg == "--console") {
-      o.console_interactive = true;
-    } else {
+    const auto spec = std::find_if(table.begin(), table.end(),
+                                   [&](const OptionSpec& s) { return arg == s.name; });
+    if (spec == table.end()) {
       error = "unknown option '" + arg + "'";
       return std::nullopt;
     }
+    std::string value;
+    if (spec->value != nullptr) {
+      if (i + 1 >= argc) {
+        error = "option " + arg + " needs a value";
+        return std::nullopt;
+      }
+      value = argv[++i];
+    }
+    if (!spec->take(o, value, error)) return std::nullopt;
   }
   return o;
 }

@@ -13,6 +13,7 @@ namespace veldorin::render {
 struct TimedFile {
   platform::Cycles at;
   std::string path;
+  std::string when;  // the time as given, for the messages
 };
 
 struct TimedKey {
@@ -37,8 +38,11 @@ struct Options {
   int scale = 4;
   bool square_pixels = false;
   std::optional<platform::Cycles> until;
-  bool console_interactive = false;
+  // --console: the virtual console is interactive unless standard input is redirected by --stdin.
+  bool console = false;
   bool quiet = false;  // no progress bar
+  bool help = false;
+  bool version = false;
 };
 
 inline constexpr int MAX_SCALE = 8;
@@ -46,7 +50,13 @@ inline constexpr int MAX_SCALE = 8;
 // Parses argv; on a usage error sets `error` to a one-line message.
 std::optional<Options> parse_options(int argc, char** argv, std::string& error);
 
-const char* usage_text();
+// The usage, each option on a line of its own that starts with two blanks and its name.
+std::string usage_text();
+
+// Show seconds: a non-negative decimal number, with an optional fraction and exponent and nothing
+// else around it ("2", "0.5", ".5", "1e2"). False for anything else, for a value the
+// machine's numbers cannot hold ("1e-400") and for more than a million seconds.
+bool parse_seconds(const std::string& text, platform::Cycles& at);
 
 // A key name of --key: esc, enter, tab, space, backspace, a single printable character, or a key
 // without a character code (up, down, left, right, home, end, pgup, pgdn, ins, del, f1..f12).

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "interrupt_cleanup.h"
-#include "pending_file.h"
 #include "picture_scaling.h"
 
 namespace veldorin::render {
@@ -48,23 +47,6 @@ std::string thread_count() {
   return std::to_string(threads());
 }
 
-std::string folder_of(const fs::path& path) {
-  const fs::path parent = path.parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
-}
-
-// A hidden file beside `path` (see temporary_beside); empty, with `error` telling why, when the
-// folder cannot be written.
-std::string hidden_file_beside(const std::string& path, const std::string& suffix,
-                               std::string& error) {
-  int number = 0;
-  std::string name = temporary_beside(path, suffix, number);
-  if (name.empty()) {
-    error = "cannot make a file in " + folder_of(path) + ": " + std::strerror(number);
-  }
-  return name;
-}
-
 // ffmpeg takes a name with the file: prefix as a plain file name, whatever its first character
 // or the colons in it.
 std::string file_url(const std::string& path) {
@@ -88,10 +70,11 @@ const char* picture_muxer(VideoCodec codec) {
   return codec == VideoCodec::vp9_opus ? "webm" : codec == VideoCodec::gif ? "gif" : "mp4";
 }
 
-std::vector<std::string> encoder_command(const VideoFormat& format, const PictureShape& shape,
+std::vector<std::string> encoder_command(const std::string& ffmpeg, const VideoFormat& format,
+                                         const PictureShape& shape,
                                          const std::string& picture_path) {
   const std::string size = std::to_string(shape.width()) + ":" + std::to_string(shape.height());
-  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
+  std::vector<std::string> args = {ffmpeg, "-hide_banner", "-loglevel", "error", "-y"};
   if (format.codec == VideoCodec::gif) {
     // Pictures of colour indexes with their palette, one after the other.
     args.insert(args.end(), {"-f", "image2pipe", "-c:v", "bmp", "-framerate",
@@ -129,9 +112,10 @@ std::vector<std::string> encoder_command(const VideoFormat& format, const Pictur
   return args;
 }
 
-std::vector<std::string> muxer_command(const VideoFormat& format, const std::string& picture_path,
+std::vector<std::string> muxer_command(const std::string& ffmpeg, const VideoFormat& format,
+                                       const std::string& picture_path,
                                        const std::string& output_path, const VideoSound* sound) {
-  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
+  std::vector<std::string> args = {ffmpeg, "-hide_banner", "-loglevel", "error", "-y"};
   if (sound == nullptr) args.push_back("-nostdin");
   args.insert(args.end(), {"-i", file_url(picture_path)});
   if (sound != nullptr) {
@@ -155,8 +139,13 @@ std::vector<std::string> muxer_command(const VideoFormat& format, const std::str
 
 }  // namespace
 
-VideoWriter::VideoWriter(std::string path, VideoFormat format, PictureShape shape)
-    : path_(fs::absolute(path).string()), format_(format), shape_(shape) {}
+VideoWriter::VideoWriter(std::string path, VideoFormat format, PictureShape shape,
+                         std::string ffmpeg)
+    : path_(fs::absolute(path).string()),
+      format_(format),
+      shape_(shape),
+      ffmpeg_(std::move(ffmpeg)),
+      out_("the video", path_) {}
 
 VideoWriter::~VideoWriter() {
   std::string ignored;
@@ -196,13 +185,32 @@ void VideoWriter::remove_temporaries() {
   output_path_.clear();
 }
 
+// A hidden file from which the finished video can be put in place (see temporary_file); empty,
+// with the video failed, when none can be made.
+std::string VideoWriter::hidden_file(const std::string& suffix) {
+  const std::string folder = out_.temporary_folder();
+  int number = 0;
+  std::string name =
+      temporary_file(folder, fs::path(out_.target()).filename().string(), suffix, number);
+  if (name.empty()) fail("cannot make a file in " + folder + ": " + std::strerror(number));
+  return name;
+}
+
 bool VideoWriter::start() {
-  std::error_code ec;
-  if (fs::is_directory(path_, ec)) return fail("it is a folder");
+  if (ffmpeg_.empty()) {
+    return fail(
+        "cannot start ffmpeg: not installed (not found on PATH); install the Debian "
+        "package \"ffmpeg\"");
+  }
+  if (!out_.open()) {
+    failed_ = true;
+    error_ = out_.error();
+    return false;
+  }
   std::string why;
-  picture_path_ = hidden_file_beside(path_, std::string(".") + picture_muxer(format_.codec), why);
-  if (picture_path_.empty()) return fail(why);
-  if (!encoder_.start(encoder_command(format_, shape_, picture_path_), true, why)) {
+  picture_path_ = hidden_file(std::string(".") + picture_muxer(format_.codec));
+  if (picture_path_.empty()) return false;
+  if (!encoder_.start(encoder_command(ffmpeg_, format_, shape_, picture_path_), true, why)) {
     remove_temporaries();
     if (encoder_.not_found()) why += "; install the Debian package \"ffmpeg\"";
     return fail(why);
@@ -276,27 +284,29 @@ bool VideoWriter::finish(const VideoSound* sound) {
     }
   }
   remove_temporaries();
+  if (failed_) out_.abandon();
   return !failed_;
 }
 
 bool VideoWriter::put_in_place(const std::string& finished) {
-  std::error_code ec;
-  fs::rename(finished, path_, ec);
-  if (ec) return fail(ec.message());
-  forget_temporary(finished);
+  const bool ok = out_.commit_from(finished);
   if (finished == picture_path_) picture_path_.clear();
   if (finished == output_path_) output_path_.clear();
-  return true;
+  if (!ok && !failed_) {
+    failed_ = true;
+    error_ = out_.error();
+  }
+  return ok;
 }
 
 bool VideoWriter::mux(const VideoSound* sound) {
   std::string why;
   const fs::path final_path = path_;
-  output_path_ = hidden_file_beside(path_, final_path.extension().string(), why);
-  if (output_path_.empty()) return fail(why);
+  output_path_ = hidden_file(final_path.extension().string());
+  if (output_path_.empty()) return false;
   ChildProcess muxer;
-  if (!muxer.start(muxer_command(format_, picture_path_, output_path_, sound), sound != nullptr,
-                   why)) {
+  if (!muxer.start(muxer_command(ffmpeg_, format_, picture_path_, output_path_, sound),
+                   sound != nullptr, why)) {
     return fail(why);
   }
   if (sound != nullptr) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "output_file.h"
 #include "picture_shape.h"
 #include "platform/host.h"
 #include "video_format.h"
@@ -26,7 +27,9 @@ struct VideoSound {
 
 class VideoWriter {
  public:
-  VideoWriter(std::string path, VideoFormat format, PictureShape shape);
+  // `ffmpeg`: the program that encodes, found beforehand (see find_program); empty when it is not
+  // installed.
+  VideoWriter(std::string path, VideoFormat format, PictureShape shape, std::string ffmpeg);
   ~VideoWriter();
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
@@ -35,8 +38,8 @@ class VideoWriter {
   bool start();
   // The next frame, as composed; a source without pixels is a black frame.
   void add_frame(const platform::DisplaySource& source);
-  // Ends the picture, lays `sound` under it (none: a silent video) and puts the file in place.
-  // Nothing is left at the path when this fails.
+  // Ends the picture, lays `sound` under it (none: a silent video) and puts the file in place
+  // (into a device, by copying it). What was at the path stays as it was when this fails.
   bool finish(const VideoSound* sound);
 
   bool failed() const { return failed_; }
@@ -51,12 +54,15 @@ class VideoWriter {
   bool fail(const std::string& why);
   bool mux(const VideoSound* sound);
   bool put_in_place(const std::string& finished);
+  std::string hidden_file(const std::string& suffix);
   void remove_temporaries();
   void rgb_screen(const platform::DisplaySource& source);
 
   std::string path_;
   VideoFormat format_;
   PictureShape shape_;
+  std::string ffmpeg_;
+  OutputFile out_;
   std::string picture_path_;  // the encoded picture alone, before the sound is added
   std::string output_path_;   // the finished file, until it is renamed into place
   ChildProcess encoder_;

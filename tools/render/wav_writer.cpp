@@ -2,41 +2,45 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
+#include <vector>
 
 #include "platform/speaker_synth.h"
 
 namespace veldorin::render {
 namespace {
 
-void put(std::ofstream& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+void put(std::vector<char>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void put(std::vector<char>& out, const char* text) {
+  while (*text != '\0') out.push_back(*text++);
 }
 
 }  // namespace
 
-bool write_wav(const std::string& path, const std::vector<platform::GeneratorChange>& timeline,
+bool write_wav(OutputFile& out, const std::vector<platform::GeneratorChange>& timeline,
                platform::Cycles end) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) return false;
   // Every sample that stands for a cycle before `end`.
   const std::int64_t samples = end <= 0
                                    ? 0
                                    : (end * WAV_SAMPLE_RATE_HZ + platform::GENERATOR_CLOCK_HZ - 1) /
                                          platform::GENERATOR_CLOCK_HZ;
   const auto data_bytes = static_cast<std::uint32_t>(samples * 2);
-  out.write("RIFF", 4);
-  put(out, 36 + data_bytes, 4);
-  out.write("WAVEfmt ", 8);
-  put(out, 16, 4);  // format chunk size
-  put(out, 1, 2);   // PCM
-  put(out, 1, 2);   // mono
-  put(out, WAV_SAMPLE_RATE_HZ, 4);
-  put(out, WAV_SAMPLE_RATE_HZ * 2, 4);  // bytes per second
-  put(out, 2, 2);                       // bytes per frame
-  put(out, 16, 2);                      // bits per sample
-  out.write("data", 4);
-  put(out, data_bytes, 4);
+  std::vector<char> header;
+  put(header, "RIFF");
+  put(header, 36 + data_bytes, 4);
+  put(header, "WAVEfmt ");
+  put(header, 16, 4);  // format chunk size
+  put(header, 1, 2);   // PCM
+  put(header, 1, 2);   // mono
+  put(header, WAV_SAMPLE_RATE_HZ, 4);
+  put(header, WAV_SAMPLE_RATE_HZ * 2, 4);  // bytes per second
+  put(header, 2, 2);                       // bytes per frame
+  put(header, 16, 2);                      // bits per sample
+  put(header, "data");
+  put(header, data_bytes, 4);
+  if (!out.write(header.data(), header.size())) return false;
 
   platform::SpeakerSynth synth(WAV_SAMPLE_RATE_HZ);
   for (const auto& change : timeline) synth.generator_change(change.at, change.divisor);
@@ -50,10 +54,10 @@ bool write_wav(const std::string& path, const std::vector<platform::GeneratorCha
       bytes[2 * i] = static_cast<char>(v & 0xFF);
       bytes[2 * i + 1] = static_cast<char>(v >> 8);
     }
-    out.write(bytes, static_cast<std::streamsize>(2 * count));
+    if (!out.write(bytes, 2 * count)) return false;
     done += static_cast<std::int64_t>(count);
   }
-  return static_cast<bool>(out);
+  return true;
 }
 
 }  // namespace veldorin::render

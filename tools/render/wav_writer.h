@@ -2,9 +2,9 @@
 // the live host plays.
 #pragma once
 
-#include <string>
 #include <vector>
 
+#include "output_file.h"
 #include "platform/host.h"
 #include "platform/virtual/virtual_host.h"
 
@@ -12,9 +12,10 @@ namespace veldorin::render {
 
 inline constexpr int WAV_SAMPLE_RATE_HZ = 48000;
 
-// Writes a 16-bit mono PCM WAV at WAV_SAMPLE_RATE_HZ covering cycles 0 to `end` of the time base.
-// False when the file cannot be written.
-bool write_wav(const std::string& path, const std::vector<platform::GeneratorChange>& timeline,
+// Writes a 16-bit mono PCM WAV at WAV_SAMPLE_RATE_HZ covering cycles 0 to `end` of the time base
+// into `out`, opened. False (see out.error()) when it cannot be written; `out` is then left for
+// its owner to give up.
+bool write_wav(OutputFile& out, const std::vector<platform::GeneratorChange>& timeline,
                platform::Cycles end);
 
 }  // namespace veldorin::render
