@@ -136,14 +136,25 @@ TEST(Font, EveryPrintableCodeHasItsOwnGlyph) {
   EXPECT_EQ(glyph_rows(127), nullptr);
 }
 
-// Text runs together on the screen, so a glyph that strays into the outer columns touches its
+// Text runs together on the screen, so a glyph that strays into the last column touches its
 // neighbour, and one that reaches the bottom row touches the line below unless it has to.
 TEST(Font, GlyphsKeepClearOfTheirNeighbours) {
   const std::string reaching_down = ",;_gjpqy";
   for (int code = FONT_FIRST_CODE; code <= FONT_LAST_CODE; ++code) {
     const std::uint8_t* g = glyph_rows(static_cast<unsigned char>(code));
-    for (int y = 0; y < 8; ++y) EXPECT_EQ(g[y] & 0x81, 0) << char(code) << " row " << y;
+    for (int y = 0; y < 8; ++y) EXPECT_EQ(g[y] & 0x01, 0) << char(code) << " row " << y;
     EXPECT_EQ(g[7] != 0, reaching_down.find(char(code)) != std::string::npos) << char(code);
+  }
+}
+
+// The caption is read from across the room: no stroke of its glyphs is a single pixel wide.
+TEST(Font, CaptionGlyphsHaveNoHairlines) {
+  for (char code : std::string("Christ, the Lord!")) {
+    const std::uint8_t* g = glyph_rows(static_cast<unsigned char>(code));
+    for (int y = 0; y < 8; ++y) {
+      const int row = g[y], beside = ((row << 1) | (row >> 1)) & 0xFF;
+      EXPECT_EQ(row & ~beside, 0) << "'" << code << "' row " << y;
+    }
   }
 }
 

@@ -151,9 +151,20 @@ TEST(DataFiles, ScrolledInPicturesShowEveryPixelWhereItWasDrawn) {
     }
   }
   EXPECT_EQ(mismatches, 0);
-  // The first picture fills the band's width and lies on its bottom row.
-  EXPECT_NE(first.at(0, 149), -1);
-  EXPECT_NE(first.at(319, 149), -1);
+}
+
+// While the panorama scrolls, the band shows strips at the left and the first picture's columns
+// 0 to 317 - 2f pushed right; its top row must be painted wherever either lies, or the sky
+// shows a black step where the pictures meet.
+TEST(DataFiles, TheBandIsPaintedToItsTopRowOnEveryScrollFrame) {
+  Band first = first_on_screen(), second = second_on_screen();
+  for (int y : {50, 51, 149}) {
+    for (int x = 0; x <= 317; ++x) {
+      EXPECT_NE(first.at(x, y), -1) << "first picture at " << x << "," << y;
+      EXPECT_NE(first.at(x, y), 0) << "first picture at " << x << "," << y;
+    }
+    for (int x = 0; x < 320; ++x) EXPECT_NE(second.at(x, y), -1) << x << "," << y;
+  }
 }
 
 TEST(DataFiles, EveryLightStringHangsOnSomethingBuilt) {
