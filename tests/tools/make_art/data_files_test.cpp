@@ -182,6 +182,34 @@ TEST(DataFiles, EveryLightStringHangsOnSomethingBuilt) {
   }
 }
 
+// The strands on the houses are nailed to something dark: an unlit lamp must read as wire on
+// wood, and no strand may hide a lit window or the light of a door.
+TEST(DataFiles, HouseStrandsLieOnWoodBrickOrFirAndCoverNoWindow) {
+  Band band = second_on_screen();
+  auto in = [](int c, const Ramp& r) { return c >= r.first && c < r.first + r.count; };
+  for (const LightString& s : kLightStrings) {
+    if (s.colour >= 196) continue;  // the tree's lamps hang in its boughs
+    std::vector<Point> reach = line_pixels({s.x1, s.y1}, {s.x2, s.y2});
+    if (s.beam) {
+      for (const Point& d : {Point{-1, 0}, Point{1, 0}, Point{0, -1}, Point{0, 1}}) {
+        for (const Point& p : line_pixels({s.x1 + d.x, s.y1 + d.y}, {s.x2 + d.x, s.y2 + d.y}))
+          reach.push_back(p);
+      }
+    }
+    for (const Point& p : reach) {
+      const int c = band.at(p.x, p.y);
+      const bool window = in(c, ink::kWindowDusk) || in(c, ink::kWindowNight) ||
+                          in(c, ink::kWindowLate) || in(c, ink::kLantern);
+      const bool carrier = in(c, ink::kWood) || in(c, ink::kBrick) || in(c, ink::kFir) ||
+                           in(c, ink::kSlate) || c == ink::kInk || c == ink::kCoal;
+      EXPECT_FALSE(window) << "string from " << s.x1 << "," << s.y1 << " covers a window at " << p.x
+                           << "," << p.y;
+      EXPECT_TRUE(carrier) << "string from " << s.x1 << "," << s.y1 << " lies on colour " << c
+                           << " at " << p.x << "," << p.y;
+    }
+  }
+}
+
 TEST(DataFiles, MakingThemAgainGivesTheSameBytes) {
   const fs::path scratch =
       fs::temp_directory_path() / ("make_art_test_" + std::to_string(::getpid()));
