@@ -17,42 +17,43 @@ namespace {
 // The moon stands off to the left of this picture (above the village), so slopes that face
 // left catch its light.
 
-// The frozen lake in the valley mirrors the forest, the mountains and the sky above them.
-constexpr int kLakeX = 214, kLakeShore = 116, kLakeHalfWidth = 62, kLakeDepth = 9;
+// The lake in the valley, its ice polished clear: it mirrors the far shore, the forest, the
+// mountains and the sky over them, upside down below its far bank.
+constexpr int kLakeX = 214, kLakeShore = 115, kLakeHalfWidth = 66, kLakeDepth = 11;
 
 int lake_half_width(int y) {
   const int t = y - kLakeShore;  // 0 .. depth
   if (t < 0 || t > kLakeDepth) return -1;
   // Widest along the far shore, narrowing toward us: a shallow bowl seen from above.
-  return kLakeHalfWidth - t * t * kLakeHalfWidth / (kLakeDepth * kLakeDepth + 20) - t;
+  return kLakeHalfWidth - t * t * kLakeHalfWidth / (kLakeDepth * kLakeDepth + 30) - t;
 }
 
 void paint_lake(Canvas& c) {
   const Canvas above = c;
   for (int y = kLakeShore; y <= kLakeShore + kLakeDepth; ++y) {
     const int half = lake_half_width(y);
-    const int wobble = (smooth_noise(y * 37, 11, 81) - 128) / 40;
-    for (int x = kLakeX - half + wobble; x <= kLakeX + half + wobble; ++x) {
-      const bool rim = x <= kLakeX - half + wobble + 1 || x >= kLakeX + half + wobble - 1 ||
-                       y == kLakeShore + kLakeDepth;
-      if (rim) {
-        c.set(x, y, ink::kSnow[x < kLakeX ? 12 : 8]);
+    const int wobble = (smooth_noise(y * 37, 11, 81) - 128) / 48;
+    const int left = kLakeX - half + wobble, right = kLakeX + half + wobble;
+    for (int x = left; x <= right; ++x) {
+      const bool bank =
+          y == kLakeShore || x <= left + 1 || x >= right - 1 || y == kLakeShore + kLakeDepth;
+      if (bank) {
+        // The far bank lit from the moon's side, the near bank and the ends in the snow's shade.
+        c.set(x, y, ink::kSnow[y == kLakeShore ? 13 : (x < kLakeX ? 11 : 8)]);
         continue;
       }
-      // What the ice reflects, seen as if the shore were a mirror line, squashed.
-      const int source_y = kLakeShore - 1 - (y - kLakeShore) * 3;
-      const std::uint8_t seen = above.at(x, source_y);
-      int level16;
-      if (seen >= ink::kSky[0] && seen <= ink::kSky[15]) {
-        level16 = 2 * 16 + (seen - ink::kSky[0]) * 3 / 2 * 2;
-      } else if (seen >= ink::kFarHills[0] && seen <= ink::kFarHills[5]) {
-        level16 = 16 + (seen - ink::kFarHills[0]) * 10;
-      } else {
-        level16 = 4;
-      }
-      // Polished streaks along the ice.
-      if ((x + y * 7) % 13 < 2) level16 += 14;
-      c.set(x, y, ink::kIce.pick(std::clamp(level16, 0, 5 * 16), x, y));
+      // The mirror line is the far bank; what stands d rows above it shows d rows below, a
+      // little squashed by the angle we look at it from.
+      const int d = y - kLakeShore;
+      const int source_y = kLakeShore - 1 - d * 2 + 1;
+      // Every third row is a ripple frozen into the ice: the picture in it shifts a column.
+      const int shift = d % 3 == 2 ? 1 : 0;
+      std::uint8_t seen = above.at(x + shift, source_y);
+      // Ice darkens what it mirrors: a sparse even pattern of the deep ice colour.
+      if (dither_on(3, x, y)) seen = ink::kIce[0];
+      // Polished streaks run along the ice in dashes.
+      if (d % 4 == 1 && (x * 3 + d * 7) % 17 < 3) seen = ink::kIce[4];
+      c.set(x, y, seen);
     }
   }
 }
@@ -99,7 +100,7 @@ void paint_farm(Canvas& c) {
   for (int i = 0; i < 5; ++i) {
     fill_ellipse(70 + i + i * i / 3, base - 19 - i * 3, 1 + i / 2, 1 + i / 3, [&](int x, int y) {
       const std::uint8_t here = c.at(x, y);
-      const bool over_sky = here >= ink::kSky[0] && here <= ink::kSky[15];
+      const bool over_sky = here >= ink::kSky[0] && here <= ink::kSky.last();
       const bool over_hills = here >= ink::kFarHills[0] && here <= ink::kNearHills[5];
       if ((over_sky || over_hills) && dither_on(12 - i * 2, x, y))
         c.set(x, y, ink::kSmoke[i < 2 ? 2 : 1]);

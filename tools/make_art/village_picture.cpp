@@ -53,7 +53,7 @@ int ground_at(int x) {
 }
 
 void paint_moon(Canvas& c) {
-  const std::uint8_t sky_first = ink::kSky[0], sky_last = ink::kSky[15];
+  const std::uint8_t sky_first = ink::kSky[0], sky_last = ink::kSky.last();
   for (int y = kMoonY - 18; y <= kMoonY + 18; ++y) {
     for (int x = kMoonX - 18; x <= kMoonX + 18; ++x) {
       const int d2 = (x - kMoonX) * (x - kMoonX) + (y - kMoonY) * (y - kMoonY);
@@ -255,7 +255,7 @@ void paint_chimney(Canvas& c) {
     fill_ellipse(px, py, r + 1, r, [&](int x, int y) {
       if (y < kBandTop) return;
       const std::uint8_t here = c.at(x, y);
-      if (here < ink::kSky[0] || here > ink::kSky[15]) return;
+      if (here < ink::kSky[0] || here > ink::kSky.last()) return;
       if (!dither_on(density, x, y)) return;
       const int shade = i < 2 ? 2 : (i < 4 ? 1 : 0);
       c.set(x, y, ink::kSmoke[x > px ? std::min(shade + 1, 2) : shade]);
@@ -572,7 +572,7 @@ void paint_street_lamp(Canvas& c, int x, int base) {
       const int d2 = dx * dx + dy * dy;
       if (d2 > 17 * 17) continue;
       const std::uint8_t here = c.at(gx, y);
-      const bool over_sky = here >= ink::kSky[0] && here <= ink::kSky[15];
+      const bool over_sky = here >= ink::kSky[0] && here <= ink::kSky.last();
       if (!over_sky) continue;
       if (d2 < 8 * 8 && dither_on(14 - d2 / 8, gx, y))
         c.set(gx, y, ink::kMoon[4]);

@@ -170,7 +170,7 @@ TEST(DataFiles, TheBandIsPaintedToItsTopRowOnEveryScrollFrame) {
 TEST(DataFiles, EveryLightStringHangsOnSomethingBuilt) {
   Band band = second_on_screen();
   auto open_sky = [](int c) {
-    return (c >= ink::kSky[0] && c <= ink::kSky[15]) ||
+    return (c >= ink::kSky[0] && c <= ink::kSky.last()) ||
            (c >= ink::kStarBright[0] && c <= ink::kMoon[5]);
   };
   for (const LightString& s : kLightStrings) {
