@@ -7,7 +7,6 @@
 #include "night_sky.h"
 #include "paint_kit.h"
 #include "scene_layout.h"
-#include "seeded_random.h"
 #include "shapes.h"
 
 namespace veldorin::art {
@@ -130,7 +129,7 @@ void paint_fence(Canvas& c, Point from, Point to, int post_gap) {
   }
 }
 
-void paint_fir(Canvas& c, int cx, int top, int bottom, SeededRandom& random) {
+void paint_fir(Canvas& c, int cx, int top, int bottom) {
   const int height = bottom - top;
   const int tiers = 4 + height / 12;
   const int tier_rows = height / tiers + 2;
@@ -141,15 +140,16 @@ void paint_fir(Canvas& c, int cx, int top, int bottom, SeededRandom& random) {
       const int half = (y - top) * 2 / 7 + (y - t_top) / 3;
       for (int x = cx - half; x <= cx + half; ++x) {
         const int side = (cx - x) * 16 / (half + 1);  // lit on the left here
-        int level16 = 16 + (y - t_top) * 16 / tier_rows + side + random.between(-8, 8);
+        int level16 = 16 + (y - t_top) * 16 / tier_rows + side;
         const int from_bottom = t_bottom - y;
         if (from_bottom == 0) level16 = 4;
-        if (from_bottom >= 1 && from_bottom <= 2 && random.below(4) != 0 &&
+        // Snow lies along each tier's lower edge, broken where needles poke through.
+        if (from_bottom >= 1 && from_bottom <= 2 && (x * 5 + y * 3) % 4 != 0 &&
             std::abs(x - cx) < half) {
           c.set(x, y, ink::kSnow[8 + (side + 16) / 6 + (from_bottom == 1 ? 1 : 0)]);
           continue;
         }
-        if (std::abs(x - cx) == half && random.below(3) == 0) continue;
+        if (std::abs(x - cx) == half && (x + 2 * y) % 3 == 0) continue;  // ragged needles
         c.set(x, y, ink::kFir.pick(std::clamp(level16, 0, 6 * 16), x, y));
       }
     }
@@ -217,12 +217,16 @@ void paint_drift(Canvas& c) {
 
 Canvas draw_landscape() {
   Canvas c(0, kFirstPictureTop, kFirstPictureWidth, kFirstPictureRows, ink::kSky[0]);
-  SeededRandom random(0xBEEFu);
   paint_sky(c, kLandscapeOffset, -100, 0, 0);
   paint_mountains(c, kLandscapeOffset);
   paint_forest(c, kLandscapeOffset);
   paint_field(c, kLandscapeOffset);
   paint_farm(c);
+  // Small firs on the far shore, which the lake mirrors.
+  paint_fir(c, 186, 104, 112);
+  paint_fir(c, 243, 101, 112);
+  paint_fir(c, 254, 105, 112);
+  paint_fir(c, 268, 103, 112);
   paint_lake(c);
   paint_sleigh_tracks(c);
   paint_drift(c);
@@ -230,14 +234,14 @@ Canvas draw_landscape() {
   paint_fence(c, {20, 126}, {120, 120}, 6);
   paint_fence(c, {120, 120}, {160, 118}, 6);
   paint_shadow(c, 283, 134, 14, 2);
-  paint_fir(c, 292, 88, 131, random);
-  paint_fir(c, 311, 97, 135, random);
-  paint_fir(c, 272, 104, 130, random);
+  paint_fir(c, 292, 88, 131);
+  paint_fir(c, 311, 97, 135);
+  paint_fir(c, 272, 104, 130);
   paint_shadow(c, 140, 131, 12, 2);
-  paint_fir(c, 136, 106, 128, random);
-  paint_fir(c, 149, 112, 130, random);
-  paint_fir(c, 126, 114, 129, random);
-  paint_fir(c, 14, 108, 128, random);
+  paint_fir(c, 136, 106, 128);
+  paint_fir(c, 149, 112, 130);
+  paint_fir(c, 126, 114, 129);
+  paint_fir(c, 14, 108, 128);
   return c;
 }
 

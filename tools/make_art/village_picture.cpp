@@ -425,7 +425,7 @@ int tree_left(int y) {
   return 31 - ((y - 70) * 21 + 44) / 45 - 1;
 }
 
-void paint_fir_tree(Canvas& c, SeededRandom& random) {
+void paint_fir_tree(Canvas& c) {
   // Six tiers of boughs, each overlapping the one below; their tips spread past the outline.
   const int tier_tops[] = {69, 76, 84, 92, 100, 107};
   const int tier_bottoms[] = {80, 88, 97, 106, 114, 120};
@@ -445,18 +445,19 @@ void paint_fir_tree(Canvas& c, SeededRandom& random) {
         const int half = std::max(1, (right - left) / 2);
         const int side = (x - (left + right) / 2) * 16 / (half + 1);  // the moon's side positive
         // Shaded under the tier above, lighter toward the bough tips and the moon.
-        int level16 = 16 + row * 20 / std::max(1, bottom_row - top) + side + random.between(-8, 8);
+        int level16 = 16 + row * 20 / std::max(1, bottom_row - top) + side;
         const int from_bottom = bottom - y;
         if (from_bottom == 0) level16 = 6 + side / 4;  // the dark underside
         const bool inside = x > left && x < right;
-        const bool snowy = from_bottom >= 1 && from_bottom <= 2 && random.below(5) != 0 && inside;
+        const bool snowy =
+            from_bottom >= 1 && from_bottom <= 2 && (x * 3 + y * 7) % 5 != 0 && inside;
         if (snowy) {
           const int s = 8 + (side + 16) / 6 + (from_bottom == 1 ? 1 : 0);
           c.set(x, y, ink::kSnow[s]);
           continue;
         }
         const bool outline = x == left || x == right;
-        if (outline && spread > 0 && random.below(3) == 0) continue;  // ragged needles
+        if (outline && spread > 0 && (x + 2 * y) % 3 == 0) continue;  // ragged needles
         c.set(x, y, ink::kFir.pick(std::clamp(level16, 0, 6 * 16), x, y));
       }
     }
@@ -637,7 +638,7 @@ Canvas draw_village() {
   paint_light_pool(c, 217, 118, 9, 12, ink::kWindowNight);
   paint_path(c);
   paint_shadow(c, 23, 128, 14, 2);
-  paint_fir_tree(c, random);
+  paint_fir_tree(c);
   paint_snowman(c);
   paint_fence(c, 0, 128, random);
   paint_fence(c, 188, 266, random);
