@@ -29,8 +29,8 @@ void paint_gable_trim(Canvas& c, const Gable& g, int snow_rows, int board_rows,
     // of lights nailed along it, its top edge catching the moon.
     for (int r = -1; r < board_rows; ++r) {
       const int y = y0 + r;
-      int level = r == -1 ? 2 : (r == board_rows - 1 ? 0 : 1);
-      if (r >= 0 && r < board_rows - 1 && lit_side && dither_on(4, x, y)) level = 2;
+      int level = r == -1 ? 4 : (r == board_rows - 1 ? 1 : 3);
+      if (r == 0 || (r < board_rows - 1 && !lit_side && dither_on(6, x, y))) level = 2;
       c.set(x, y, ink::kWood[level]);
     }
   }

@@ -187,10 +187,10 @@ void paint_back_roofs(Canvas& c, SeededRandom& random) {
                });
   // The hip: a dark capping board with the strand of lights along it, snow either side.
   for (const Point& p : line_pixels({149, 77}, {134, 92})) {
-    c.set(p.x - 1, p.y, ink::kWood[1]);
-    c.set(p.x, p.y, ink::kWood[0]);
-    c.set(p.x + 1, p.y, ink::kWood[2]);
-    c.set(p.x, p.y - 1, ink::kWood[1]);
+    c.set(p.x - 1, p.y, ink::kWood[3]);
+    c.set(p.x, p.y, ink::kWood[1]);
+    c.set(p.x + 1, p.y, ink::kWood[4]);
+    c.set(p.x, p.y - 1, ink::kWood[3]);
     c.set(p.x + 2, p.y, ink::kSnow[14]);
     c.set(p.x - 2, p.y, ink::kSnow[8]);
   }
@@ -208,11 +208,11 @@ void paint_back_roofs(Canvas& c, SeededRandom& random) {
     c.set(x, 71, ink::kSnow[13]);
     c.set(x, 72, ink::kSnow[15]);
     for (int y = 73; y <= (x >= 128 ? 76 : 75); ++y)
-      c.set(x, y, ink::kWood[y == 73 ? 2 : (y == 75 && x < 128 ? 0 : 1)]);
+      c.set(x, y, ink::kWood[y == 73 ? 4 : (y == 75 && x < 128 ? 1 : 3)]);
   }
   // Its left end: a little boarded gable peeking above the front gable, snow on its rakes.
   fill_polygon({{63, 86}, {68, 73}, {77, 80}, {77, 84}, {63, 89}},
-               [&](int x, int y) { c.set(x, y, ink::kWood[(x - 63) % 3 == 0 ? 0 : 1]); });
+               [&](int x, int y) { c.set(x, y, ink::kWood[(x - 63) % 3 == 1 ? 1 : 3]); });
   for (const Point& p : line_pixels({68, 74}, {64, 84})) {
     c.set(p.x - 2, p.y, ink::kSnow[13]);
     c.set(p.x - 3, p.y, ink::kSnow[11]);
@@ -299,7 +299,7 @@ void paint_string_carriers(Canvas& c) {
       }
     }
     for (const Point& p : reach) {
-      if (!is_carrier(c.at(p.x, p.y))) c.set(p.x, p.y, ink::kWood[1]);
+      if (!is_carrier(c.at(p.x, p.y))) c.set(p.x, p.y, ink::kWood[3]);
     }
   }
   for (const LightString& s : kLightStrings) {
@@ -314,8 +314,8 @@ void paint_left_house(Canvas& c, SeededRandom& random) {
   // Dark corner boards at the left, where the first strands hang.
   for (int y = 95; y <= 130; ++y) {
     for (int x = 50; x <= 58; ++x) {
-      int level = (x - 50) % 3 == 1 ? 0 : 1;
-      if (x == 52 || x == 55) level = 2;
+      int level = (x - 50) % 3 == 1 ? 1 : 3;
+      if (x == 52 || x == 55) level = 4;
       c.set(x, y, ink::kWood[level]);
     }
   }
@@ -328,13 +328,13 @@ void paint_left_house(Canvas& c, SeededRandom& random) {
   // door between them.
   paint_door(c, {112, 100, 118, 124}, nullptr, false);
   for (int y = 93; y <= 125; ++y) {
-    for (int x : {110, 111, 119, 120}) c.set(x, y, ink::kWood[x == 110 || x == 119 ? 2 : 0]);
+    for (int x : {110, 111, 119, 120}) c.set(x, y, ink::kWood[x == 110 || x == 119 ? 4 : 1]);
   }
   for (int x = 107; x <= 123; ++x) {
     c.set(x, 91, ink::kSnow[x > 115 ? 14 : 12]);
     c.set(x, 92, ink::kSnow[10]);
-    c.set(x, 93, ink::kWood[2]);
-    for (int y = 94; y <= 98; ++y) c.set(x, y, ink::kWood[y == 98 ? 0 : 1]);
+    c.set(x, 93, ink::kWood[4]);
+    for (int y = 94; y <= 98; ++y) c.set(x, y, ink::kWood[y == 98 ? 1 : 3]);
   }
 }
 
@@ -348,8 +348,8 @@ void paint_middle_house(Canvas& c, SeededRandom& random) {
   // The timbered corner that carries four strands.
   for (int y = 89; y <= 130; ++y) {
     for (int x = 150; x <= 160; ++x) {
-      int level = (x - 150) % 3 == 2 ? 0 : 1;
-      if (x == 151 || x == 157) level = 2;
+      int level = (x - 150) % 3 == 2 ? 1 : 3;
+      if (x == 151 || x == 157) level = 4;
       c.set(x, y, ink::kWood[level]);
     }
   }
@@ -360,12 +360,12 @@ void paint_middle_house(Canvas& c, SeededRandom& random) {
   c.set(170, 88, ink::kWindowNight[3]);
   // The front door in a broad dark frame, a swag of fir over it: the strands hang down both.
   for (int x = 170; x <= 182; ++x) {
-    for (int y = 88; y <= 97; ++y) c.set(x, y, ink::kWood[x == 170 || x == 182 ? 0 : 1]);
+    for (int y = 88; y <= 97; ++y) c.set(x, y, ink::kWood[x == 170 || x == 182 ? 1 : 3]);
   }
   paint_door(c, {173, 98, 179, 121}, nullptr, false);
   for (int y = 97; y <= 121; ++y) {
     for (int x : {170, 171, 172, 180, 181, 182})
-      c.set(x, y, ink::kWood[x == 171 || x == 181 ? 2 : 0]);
+      c.set(x, y, ink::kWood[x == 171 || x == 181 ? 4 : 1]);
   }
   paint_fir_swag(c, 169, 183, 88, 3);
 }
@@ -376,7 +376,7 @@ void paint_porch(Canvas& c) {
   paint_window(c, {192, 100, 195, 108}, ink::kWindowLate, false, false);
   // Two posts and a door between them.
   for (int y = 95; y <= 130; ++y) {
-    for (int x : {197, 198, 206, 207}) c.set(x, y, ink::kWood[x == 197 || x == 206 ? 2 : 0]);
+    for (int x : {197, 198, 206, 207}) c.set(x, y, ink::kWood[x == 197 || x == 206 ? 4 : 1]);
   }
   paint_door(c, {200, 99, 204, 121}, nullptr, false);
   for (int x = 190; x <= 208; ++x) {
@@ -397,9 +397,9 @@ void paint_right_house(Canvas& c, SeededRandom& random) {
   for (const Point& p : line_pixels({181, 81}, {225, 75})) {
     c.set(p.x, p.y - 3, ink::kSnow[13]);
     c.set(p.x, p.y - 2, ink::kSnow[15]);
-    c.set(p.x, p.y - 1, ink::kWood[2]);
-    c.set(p.x, p.y, ink::kWood[1]);
-    c.set(p.x, p.y + 1, ink::kWood[0]);
+    c.set(p.x, p.y - 1, ink::kWood[4]);
+    c.set(p.x, p.y, ink::kWood[3]);
+    c.set(p.x, p.y + 1, ink::kWood[1]);
   }
   paint_porch(c);
   paint_wall(c, ink::kBlueWall, 205, 247, roof, 6, 0, 130, 3);
@@ -411,8 +411,8 @@ void paint_right_house(Canvas& c, SeededRandom& random) {
   // The side door under a canopy, its frame and planks carrying three strands.
   for (int x = 232; x <= 244; ++x) {
     c.set(x, 88, ink::kSnow[x > 238 ? 14 : 12]);
-    c.set(x, 89, ink::kWood[2]);
-    for (int y = 90; y <= 96; ++y) c.set(x, y, ink::kWood[y == 96 ? 0 : 1]);
+    c.set(x, 89, ink::kWood[4]);
+    for (int y = 90; y <= 96; ++y) c.set(x, y, ink::kWood[y == 96 ? 1 : 3]);
   }
   paint_door(c, {234, 98, 242, 119}, nullptr, false);
 }
