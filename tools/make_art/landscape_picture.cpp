@@ -18,7 +18,7 @@ namespace {
 
 // The lake in the valley, its ice polished clear: it mirrors the far shore, the forest, the
 // mountains and the sky over them, upside down below its far bank.
-constexpr int kLakeX = 214, kLakeShore = 115, kLakeHalfWidth = 66, kLakeDepth = 11;
+constexpr int kLakeX = 214, kLakeShore = 114, kLakeHalfWidth = 68, kLakeDepth = 13;
 
 int lake_half_width(int y) {
   const int t = y - kLakeShore;  // 0 .. depth
@@ -44,7 +44,7 @@ void paint_lake(Canvas& c) {
       // The mirror line is the far bank; what stands d rows above it shows d rows below, a
       // little squashed by the angle we look at it from.
       const int d = y - kLakeShore;
-      const int source_y = kLakeShore - 1 - d * 2 + 1;
+      const int source_y = kLakeShore - 1 - d * 2;
       // Every third row is a ripple frozen into the ice: the picture in it shifts a column.
       const int shift = d % 3 == 2 ? 1 : 0;
       std::uint8_t seen = above.at(x + shift, source_y);
