@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/font_8x8.h"
+#include "host/errors.h"
 #include "screen_fixture.h"
 
 namespace veldorin::testing {
@@ -144,6 +145,26 @@ TEST(Font, GlyphsKeepClearOfTheirNeighbours) {
     const std::uint8_t* g = glyph_rows(static_cast<unsigned char>(code));
     for (int y = 0; y < 8; ++y) EXPECT_EQ(g[y] & 0x01, 0) << char(code) << " row " << y;
     EXPECT_EQ(g[7] != 0, reaching_down.find(char(code)) != std::string::npos) << char(code);
+  }
+}
+
+// Every character the show can put into words, the caption's and the fatal report's, differs
+// from every other in a whole stroke, not in a pixel or two.
+TEST(Font, CaptionAndReportCharactersAreClearlyDistinct) {
+  std::string text = "Christ, the Lord! in module VELDORIN at address 0123456789ABCDEF:";
+  text += "Hit any key to return to system";
+  for (int number = 0; number < 256; ++number)
+    text += std::string(error_message(static_cast<std::uint8_t>(number)));
+  const std::set<char> codes(text.begin(), text.end());
+  for (char a : codes) {
+    for (char b : codes) {
+      if (a >= b) continue;
+      const std::uint8_t* ga = glyph_rows(static_cast<unsigned char>(a));
+      const std::uint8_t* gb = glyph_rows(static_cast<unsigned char>(b));
+      int differing = 0;
+      for (int y = 0; y < 8; ++y) differing += __builtin_popcount(ga[y] ^ gb[y]);
+      EXPECT_GE(differing, 4) << "'" << a << "' and '" << b << "'";
+    }
   }
 }
 

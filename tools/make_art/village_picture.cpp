@@ -203,12 +203,20 @@ void paint_back_roofs(Canvas& c, SeededRandom& random) {
                  const int level16 = 12 * 16 - (y - 74) * 4 + (x - 90) / 4;
                  c.set(x, y, ink::kSnow.pick(level16, x, y));
                });
-  // The ridge board the garland of lights runs along, the snow heaped on it.
+  // A garland of fir laid along the ridge, the lights wound through it, snow heaped above.
   for (int x = 68; x <= 156; ++x) {
     c.set(x, 71, ink::kSnow[13]);
     c.set(x, 72, ink::kSnow[15]);
-    for (int y = 73; y <= (x >= 128 ? 76 : 75); ++y)
-      c.set(x, y, ink::kWood[y == 73 ? 4 : (y == 75 && x < 128 ? 1 : 3)]);
+    const int bottom = x >= 128 ? 76 : 75;
+    for (int y = 73; y <= bottom; ++y) {
+      // Sprigs in a short repeating twist: lighter tips above, shade underneath.
+      const int twist = (x + 2 * (y - 73)) % 4;
+      int level = y == 73 ? 4 : (y == bottom ? 1 : 2);
+      if (twist == 0) level += 1;
+      if (twist == 3 && y > 73) level -= 1;
+      c.set(x, y, ink::kFir[level]);
+    }
+    if ((x % 4) == 1) c.set(x, bottom + 1, ink::kFir[1]);  // needles hanging below
   }
   // Its left end: a little boarded gable peeking above the front gable, snow on its rakes.
   fill_polygon({{63, 86}, {68, 73}, {77, 80}, {77, 84}, {63, 89}},
