@@ -457,8 +457,9 @@ void paint_fir_tree(Canvas& c) {
         const int from_bottom = bottom - y;
         if (from_bottom == 0) level16 = 6 + side / 4;  // the dark underside
         const bool inside = x > left && x < right;
-        const bool snowy =
-            from_bottom >= 1 && from_bottom <= 2 && (x * 3 + y * 7) % 5 != 0 && inside;
+        // Snow lies thick on the boughs' moonlit side and only here and there in the shade.
+        const bool snowy = from_bottom >= 1 && from_bottom <= 2 && inside &&
+                           (x * 3 + y * 7) % 5 != 0 && (side >= -6 || (x + 2 * y) % 4 == 0);
         if (snowy) {
           const int s = 8 + (side + 16) / 6 + (from_bottom == 1 ? 1 : 0);
           c.set(x, y, ink::kSnow[s]);
