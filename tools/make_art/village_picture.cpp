@@ -279,10 +279,12 @@ void paint_fir_swag(Canvas& c, int x0, int x1, int top, int rows) {
     const int sag = 2 - d * d * 2 / (4 * half * half + 1);  // deepest in the middle
     for (int r = 0; r < rows; ++r) {
       const int y = top + sag + r;
-      int level = r == 0 ? 3 : (r == rows - 1 ? 0 : 1);
+      int level = r == 0 ? 5 : (r == rows - 1 ? 2 : 3);
       if ((x + r) % 3 == 0) level += 1;
       c.set(x, y, ink::kFir[level]);
     }
+    // Holly berries tucked into the boughs.
+    if ((x - x0) % 5 == 2) c.set(x, top + sag + 1, ink::kBerry[(x - x0) % 10 == 2 ? 1 : 0]);
   }
 }
 
@@ -364,8 +366,9 @@ void paint_middle_house(Canvas& c, SeededRandom& random) {
   paint_gable_trim(c, kMiddleHouse, 3, 8, random);
   paint_window(c, {163, 99, 168, 110}, ink::kWindowDusk, false, false);
   paint_window(c, {184, 99, 188, 108}, ink::kWindowLate, false, false);
-  fill_ellipse(170, 88, 2, 2, [&](int x, int y) { c.set(x, y, ink::kWindowNight[2]); });
-  c.set(170, 88, ink::kWindowNight[3]);
+  // A round window in the gable, clear of the strands along its edge and the door frame.
+  fill_ellipse(164, 91, 2, 2, [&](int x, int y) { c.set(x, y, ink::kWindowNight[2]); });
+  c.set(164, 91, ink::kWindowNight[3]);
   // The front door in a broad dark frame, a swag of fir over it: the strands hang down both.
   for (int x = 170; x <= 182; ++x) {
     for (int y = 88; y <= 97; ++y) c.set(x, y, ink::kWood[x == 170 || x == 182 ? 1 : 3]);
