@@ -227,6 +227,35 @@ TEST(DataFiles, MakingThemAgainGivesTheSameBytes) {
   fs::remove_all(scratch);
 }
 
+// The evening deepens in the materials, not only in the sky: from set to set the snow, the roofs'
+// snow and the walls lose light and lean toward blue, while the windows lit from dusk grow
+// brighter, and the warm band low in the dusk sky is gone at night.
+TEST(EveningPalettes, TheNightDeepensWhileTheWindowsBrighten) {
+  auto light = [](Rgb c) { return c.r * 3 + c.g * 6 + c.b; };
+  auto warmth = [](Rgb c) { return c.r - c.b; };
+  const Palette sets[] = {evening_palette(Hour::dusk), evening_palette(Hour::night),
+                          evening_palette(Hour::late)};
+  const std::pair<const char*, std::uint8_t> darkening[] = {
+      {"moonlit snow", ink::kSnow.last()}, {"snow in shade", ink::kSnow[6]},
+      {"red wall", ink::kRedWall[4]},      {"ochre wall", ink::kOchreWall[4]},
+      {"blue wall", ink::kBlueWall[4]},    {"lit mountain snow", ink::kFarHills[3]}};
+  for (int i = 0; i < 2; ++i) {
+    const Palette &before = sets[i], &after = sets[i + 1];
+    for (const auto& [name, index] : darkening) {
+      EXPECT_LT(light(after[index]), light(before[index])) << name << " after set " << i + 1;
+      EXPECT_LE(warmth(after[index]), warmth(before[index])) << name << " after set " << i + 1;
+    }
+    for (int level : {ink::kGlass, ink::kGlassBright}) {
+      const std::uint8_t glass = ink::kWindowDusk[level];
+      EXPECT_GT(light(after[glass]), light(before[glass])) << "window after set " << i + 1;
+    }
+  }
+  const std::uint8_t low_sky = ink::kSky[ink::kSky.count - 4];
+  EXPECT_GT(warmth(sets[0][low_sky]), 10) << "the afterglow at dusk";
+  EXPECT_LT(warmth(sets[1][low_sky]), 0) << "no afterglow at night";
+  EXPECT_LT(warmth(sets[2][low_sky]), 0) << "no afterglow in the deep night";
+}
+
 TEST(EveningPalettes, DarkWindowsThrowNoLightAndLitOnesStayLit) {
   struct Case {
     Hour hour;
