@@ -137,7 +137,7 @@ int field_level16(int panorama_x, int y, int top) {
   if (depth == 0) level16 = 13 * 16;
   if (y > kBandBottom - 6) level16 -= (y - (kBandBottom - 6)) * 7;
   // Now and then a crystal on a lit slope glints in the moonlight.
-  if (level16 >= 12 * 16 && depth > 1 && hash(panorama_x * 131 + y, 97) % 53 == 0) return 15 * 16;
+  if (level16 >= 12 * 16 && depth > 1 && hash(panorama_x * 131 + y, 97) % 131 == 0) return 15 * 16;
   return std::clamp(level16, 0, 15 * 16);
 }
 
