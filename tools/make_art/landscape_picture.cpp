@@ -233,11 +233,11 @@ Canvas draw_landscape() {
   paint_deer(c, 162, 126);
   paint_fence(c, {20, 126}, {120, 120}, 6);
   paint_fence(c, {120, 120}, {160, 118}, 6);
-  paint_shadow(c, 283, 134, 14, 2);
+  paint_shadow(c, 302, 134, 16, 2);  // the moon stands to the left: shadows fall right
   paint_fir(c, 292, 88, 131);
   paint_fir(c, 311, 97, 135);
   paint_fir(c, 272, 104, 130);
-  paint_shadow(c, 140, 131, 12, 2);
+  paint_shadow(c, 147, 131, 13, 2);
   paint_fir(c, 136, 106, 128);
   paint_fir(c, 149, 112, 130);
   paint_fir(c, 126, 114, 129);
