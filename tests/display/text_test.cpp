@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/font_8x8.h"
+#include "host/errors.h"
 #include "screen_fixture.h"
 
 namespace veldorin::testing {
@@ -136,14 +137,45 @@ TEST(Font, EveryPrintableCodeHasItsOwnGlyph) {
   EXPECT_EQ(glyph_rows(127), nullptr);
 }
 
-// Text runs together on the screen, so a glyph that strays into the outer columns touches its
+// Text runs together on the screen, so a glyph that strays into the last column touches its
 // neighbour, and one that reaches the bottom row touches the line below unless it has to.
 TEST(Font, GlyphsKeepClearOfTheirNeighbours) {
   const std::string reaching_down = ",;_gjpqy";
   for (int code = FONT_FIRST_CODE; code <= FONT_LAST_CODE; ++code) {
     const std::uint8_t* g = glyph_rows(static_cast<unsigned char>(code));
-    for (int y = 0; y < 8; ++y) EXPECT_EQ(g[y] & 0x81, 0) << char(code) << " row " << y;
+    for (int y = 0; y < 8; ++y) EXPECT_EQ(g[y] & 0x01, 0) << char(code) << " row " << y;
     EXPECT_EQ(g[7] != 0, reaching_down.find(char(code)) != std::string::npos) << char(code);
+  }
+}
+
+// Every character the show can put into words, the caption's and the fatal report's, differs
+// from every other in a whole stroke, not in a pixel or two.
+TEST(Font, CaptionAndReportCharactersAreClearlyDistinct) {
+  std::string text = "Christ, the Lord! in module VELDORIN at address 0123456789ABCDEF:";
+  text += "Hit any key to return to system";
+  for (int number = 0; number < 256; ++number)
+    text += std::string(error_message(static_cast<std::uint8_t>(number)));
+  const std::set<char> codes(text.begin(), text.end());
+  for (char a : codes) {
+    for (char b : codes) {
+      if (a >= b) continue;
+      const std::uint8_t* ga = glyph_rows(static_cast<unsigned char>(a));
+      const std::uint8_t* gb = glyph_rows(static_cast<unsigned char>(b));
+      int differing = 0;
+      for (int y = 0; y < 8; ++y) differing += __builtin_popcount(ga[y] ^ gb[y]);
+      EXPECT_GE(differing, 4) << "'" << a << "' and '" << b << "'";
+    }
+  }
+}
+
+// The caption is read from across the room: no stroke of its glyphs is a single pixel wide.
+TEST(Font, CaptionGlyphsHaveNoHairlines) {
+  for (char code : std::string("Christ, the Lord!")) {
+    const std::uint8_t* g = glyph_rows(static_cast<unsigned char>(code));
+    for (int y = 0; y < 8; ++y) {
+      const int row = g[y], beside = ((row << 1) | (row >> 1)) & 0xFF;
+      EXPECT_EQ(row & ~beside, 0) << "'" << code << "' row " << y;
+    }
   }
 }
 

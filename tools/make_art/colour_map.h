@@ -19,12 +19,13 @@ inline constexpr std::uint8_t kUnlitChapelWindow = 0;
 
 inline constexpr std::uint8_t kInk = 1;  // the darkest outline, a blue-black
 
-inline constexpr Ramp kSky{8, 16};         // zenith (0) to horizon (15)
 inline constexpr Ramp kStarBright{24, 2};  // seen from dusk on: core, glint
 inline constexpr Ramp kStarMid{26, 2};     // come out when night falls
 inline constexpr Ramp kStarFaint{28, 2};   // only in the deep night
 inline constexpr Ramp kMoon{30, 6};        // crater, shade, body, bright, inner halo, outer halo
 inline constexpr Ramp kSnow{36, 16};       // deep shadow (0) to moonlit crest (15)
+// The main range: rock in shade, snow in shade, rock in the moonlight, moonlit snow, the
+// brightest snow on crests and spurs, and the haze of the valley its foot fades into.
 inline constexpr Ramp kFarHills{52, 6};
 inline constexpr Ramp kNearHills{58, 6};
 inline constexpr Ramp kFir{64, 8};
@@ -46,6 +47,11 @@ inline constexpr std::uint8_t kCoal = 128;
 inline constexpr Ramp kIce{129, 6};
 inline constexpr Ramp kStone{135, 6};
 inline constexpr Ramp kLantern{141, 2};
+// The distant range, nearly the colour of the sky: shade, lit snow, bright snow, haze.
+inline constexpr Ramp kDistantRange{143, 4};
+// The sky from the zenith (0) to the horizon (27): enough steps that the afterglow low over
+// the mountains blends into the blue above it in a fine pattern.
+inline constexpr Ramp kSky{147, 28};
 
 // Indexes of the window ramps.
 inline constexpr int kGlassEdge = 0, kGlass = 1, kGlassBright = 2, kGlassCore = 3,
@@ -55,10 +61,10 @@ inline constexpr int kGlassEdge = 0, kGlass = 1, kGlassBright = 2, kGlassCore = 
 inline constexpr int kHouseShadowSnowLevel = 9;
 
 inline constexpr Ramp kAllRamps[] = {
-    kSky,       kStarBright, kStarMid,     kStarFaint,   kMoon,       kSnow,     kFarHills,
-    kNearHills, kFir,        kWood,        kRedWall,     kOchreWall,  kBlueWall, kSlate,
-    kBrick,     kSmoke,      kWindowDusk,  kWindowNight, kWindowLate, kBerry,    kIce,
-    kStone,     kLantern,    {kCarrot, 1}, {kCoal, 1},   {kInk, 1}};
+    kSky,       kStarBright, kStarMid,      kStarFaint,   kMoon,       kSnow,     kFarHills,
+    kNearHills, kFir,        kWood,         kRedWall,     kOchreWall,  kBlueWall, kSlate,
+    kBrick,     kSmoke,      kWindowDusk,   kWindowNight, kWindowLate, kBerry,    kIce,
+    kStone,     kLantern,    kDistantRange, {kCarrot, 1}, {kCoal, 1},  {kInk, 1}};
 
 // No two materials share a colour, and none takes a reserved one or colour 7.
 constexpr bool ramps_keep_apart() {

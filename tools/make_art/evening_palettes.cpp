@@ -43,25 +43,28 @@ void paint_window(Palette& p, const Ramp& ramp, bool lit, int warmth64) {
   const Rgb strong_snow = p[ink::kSnow[ink::kHouseShadowSnowLevel]];
   const Rgb weak_snow = strong_snow;
   if (!lit) {
-    const Rgb sky_dark = p[ink::kSky[3]];
+    const Rgb sky_dark = p[ink::kSky[5]];
     set_entries(p, ramp,
-                {mix(sky_dark, {0, 0, 0}, 24), sky_dark, p[ink::kSky[6]], p[ink::kSky[9]],
+                {mix(sky_dark, {0, 0, 0}, 24), sky_dark, p[ink::kSky[10]], p[ink::kSky[16]],
                  strong_snow, weak_snow});
     return;
   }
+  // At dusk the windows are a soft amber against the remaining light; as the night deepens
+  // they grow hotter and brighter, and so does the light they throw on the snow.
   const Rgb warm{63, 40, 14};
   set_entries(p, ramp,
-              {mix({26, 12, 6}, {36, 18, 6}, warmth64),
-               mix({50, 30, 10}, {56, 34, 10}, warmth64),
-               mix({60, 44, 18}, {63, 48, 18}, warmth64),
-               {63, 58, 38},
-               mix(strong_snow, warm, 12 + warmth64 / 6),
-               mix(weak_snow, warm, 6 + warmth64 / 12)});
+              {mix({22, 11, 7}, {38, 18, 6}, warmth64), mix({42, 26, 12}, {60, 36, 10}, warmth64),
+               mix({52, 38, 20}, {63, 50, 18}, warmth64), mix({58, 50, 32}, {63, 61, 42}, warmth64),
+               mix(strong_snow, warm, 10 + warmth64 / 4), mix(weak_snow, warm, 5 + warmth64 / 8)});
 }
 
 struct HourColours {
-  std::vector<Rgb> sky, snow, far_hills, near_hills, fir, wood, red_wall, ochre_wall, blue_wall,
-      slate, brick, smoke, ice, stone;
+  std::vector<Rgb> sky, snow;
+  // The main range entry by entry (rock in shade, snow in shade, lit rock, lit snow, bright
+  // snow), the distant range likewise (shade, lit, bright); their haze comes from the sky.
+  std::vector<Rgb> main_range, distant_range;
+  std::vector<Rgb> near_hills, fir, wood, red_wall, ochre_wall, blue_wall, slate, brick, smoke, ice,
+      stone;
   Rgb star_bright, star_bright_glint;
   bool mid_stars, faint_stars;
   Rgb moon_crater, moon_shade, moon_body, moon_bright;
@@ -76,7 +79,12 @@ Palette build(const HourColours& h) {
   p[ink::kInk] = {1, 1, 4};
   paint_ramp(p, ink::kSky, h.sky);
   paint_ramp(p, ink::kSnow, h.snow);
-  paint_ramp(p, ink::kFarHills, h.far_hills);
+  for (int i = 0; i < 5; ++i) p[ink::kFarHills[i]] = h.main_range[static_cast<std::size_t>(i)];
+  for (int i = 0; i < 3; ++i)
+    p[ink::kDistantRange[i]] = h.distant_range[static_cast<std::size_t>(i)];
+  // Distance lifts every range toward the colour of the sky low over the valley.
+  p[ink::kDistantRange[3]] = mix(p[ink::kSky[21]], h.distant_range[0], 20);
+  p[ink::kFarHills[5]] = mix(p[ink::kSky[19]], h.main_range[1], 36);
   paint_ramp(p, ink::kNearHills, h.near_hills);
   paint_ramp(p, ink::kFir, h.fir);
   paint_ramp(p, ink::kWood, h.wood);
@@ -90,7 +98,7 @@ Palette build(const HourColours& h) {
   paint_ramp(p, ink::kStone, h.stone);
 
   // Stars that have not come out yet wear the colour of the sky they sit in.
-  const Rgb hidden = p[ink::kSky[2]];
+  const Rgb hidden = p[ink::kSky[3]];
   set_entries(p, ink::kStarBright, {h.star_bright, h.star_bright_glint});
   set_entries(p, ink::kStarMid,
               {h.mid_stars ? mix(hidden, h.star_bright, 40) : mix(hidden, h.star_bright, 8),
@@ -98,7 +106,7 @@ Palette build(const HourColours& h) {
   set_entries(p, ink::kStarFaint,
               {h.faint_stars ? mix(hidden, h.star_bright, 30) : hidden, hidden});
 
-  const Rgb halo_sky = p[ink::kSky[4]];
+  const Rgb halo_sky = p[ink::kSky[7]];
   set_entries(p, ink::kMoon,
               {h.moon_crater, h.moon_shade, h.moon_body, h.moon_bright,
                mix(halo_sky, h.moon_body, h.moon_halo64 / 2),
@@ -139,9 +147,17 @@ Palette evening_palette(Hour hour) {
   switch (hour) {
     case Hour::dusk:
       return build({
-          .sky = {{4, 6, 18}, {9, 12, 28}, {24, 21, 36}},
-          .snow = {{9, 12, 25}, {27, 31, 46}, {50, 53, 62}},
-          .far_hills = {{8, 10, 24}, {18, 20, 35}, {38, 39, 52}},
+          // The afterglow: a warm band low behind the mountains under a deep blue zenith.
+          .sky = {{4, 6, 19},
+                  {7, 10, 27},
+                  {12, 14, 32},
+                  {24, 20, 37},
+                  {42, 28, 34},
+                  {54, 36, 28},
+                  {60, 44, 26}},
+          .snow = {{10, 11, 25}, {29, 30, 45}, {54, 52, 60}},
+          .main_range = {{7, 7, 20}, {14, 15, 32}, {19, 16, 28}, {36, 33, 47}, {50, 44, 52}},
+          .distant_range = {{24, 19, 36}, {34, 26, 40}, {44, 32, 41}},
           .near_hills = {{5, 8, 17}, {12, 15, 26}},
           .fir = {{2, 6, 7}, {6, 12, 11}, {12, 20, 17}, {20, 28, 24}},
           .wood = {{5, 4, 6}, {14, 9, 9}, {24, 16, 13}},
@@ -169,14 +185,15 @@ Palette evening_palette(Hour hour) {
       });
     case Hour::night:
       return build({
-          .sky = {{2, 3, 12}, {6, 8, 21}, {13, 13, 27}},
-          .snow = {{6, 8, 20}, {20, 23, 39}, {43, 47, 59}},
-          .far_hills = {{5, 6, 17}, {11, 12, 25}, {26, 28, 42}},
+          .sky = {{2, 3, 13}, {5, 7, 21}, {9, 11, 26}, {13, 15, 30}},
+          .snow = {{6, 8, 20}, {19, 22, 38}, {42, 46, 58}},
+          .main_range = {{5, 6, 16}, {11, 13, 27}, {12, 12, 22}, {25, 27, 41}, {36, 38, 50}},
+          .distant_range = {{10, 12, 26}, {15, 17, 31}, {20, 22, 35}},
           .near_hills = {{3, 5, 12}, {8, 10, 19}},
           .fir = {{1, 4, 5}, {4, 9, 9}, {9, 16, 14}, {16, 24, 21}},
           .wood = {{4, 3, 5}, {11, 7, 8}, {20, 13, 11}},
-          .red_wall = {{8, 3, 6}, {18, 7, 9}, {27, 12, 12}},
-          .ochre_wall = {{10, 8, 10}, {21, 15, 13}, {32, 24, 17}},
+          .red_wall = {{7, 3, 6}, {17, 7, 10}, {25, 11, 13}},
+          .ochre_wall = {{9, 7, 10}, {20, 15, 15}, {30, 23, 19}},
           .blue_wall = {{4, 7, 12}, {9, 13, 20}, {16, 21, 28}},
           .slate = {{4, 5, 10}, {12, 14, 22}},
           .brick = {{9, 4, 5}, {24, 11, 10}},
@@ -201,20 +218,21 @@ Palette evening_palette(Hour hour) {
       break;
   }
   return build({
-      .sky = {{1, 1, 8}, {3, 4, 15}, {8, 8, 20}},
-      .snow = {{5, 6, 17}, {17, 20, 35}, {39, 43, 57}},
-      .far_hills = {{3, 4, 13}, {8, 9, 20}, {20, 22, 36}},
+      .sky = {{1, 1, 8}, {2, 3, 14}, {5, 6, 19}, {8, 9, 22}},
+      .snow = {{4, 5, 15}, {12, 16, 33}, {33, 37, 52}},
+      .main_range = {{3, 4, 12}, {8, 9, 21}, {8, 8, 16}, {18, 20, 34}, {27, 29, 44}},
+      .distant_range = {{6, 7, 19}, {10, 11, 24}, {14, 15, 28}},
       .near_hills = {{2, 3, 9}, {6, 8, 16}},
       .fir = {{1, 3, 4}, {3, 8, 8}, {8, 14, 13}, {14, 22, 19}},
-      .wood = {{3, 2, 4}, {10, 6, 7}, {18, 12, 10}},
-      .red_wall = {{7, 3, 5}, {16, 6, 8}, {25, 11, 11}},
-      .ochre_wall = {{9, 7, 9}, {19, 14, 12}, {30, 22, 16}},
-      .blue_wall = {{3, 6, 11}, {8, 12, 18}, {14, 19, 26}},
-      .slate = {{3, 4, 9}, {10, 12, 20}},
+      .wood = {{3, 2, 5}, {10, 6, 8}, {17, 11, 11}},
+      .red_wall = {{5, 2, 6}, {14, 6, 10}, {21, 9, 13}},
+      .ochre_wall = {{7, 6, 10}, {16, 12, 14}, {25, 19, 19}},
+      .blue_wall = {{3, 5, 11}, {7, 10, 18}, {12, 16, 25}},
+      .slate = {{2, 3, 9}, {9, 10, 19}},
       .brick = {{8, 3, 5}, {22, 10, 9}},
       .smoke = {{6, 7, 18}, {16, 18, 29}},
       .ice = {{4, 6, 16}, {18, 19, 32}},
-      .stone = {{7, 8, 14}, {24, 24, 32}},
+      .stone = {{6, 7, 14}, {21, 22, 31}},
       .star_bright = {63, 63, 60},
       .star_bright_glint = {22, 24, 40},
       .mid_stars = true,

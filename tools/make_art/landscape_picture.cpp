@@ -7,7 +7,6 @@
 #include "night_sky.h"
 #include "paint_kit.h"
 #include "scene_layout.h"
-#include "seeded_random.h"
 #include "shapes.h"
 
 namespace veldorin::art {
@@ -17,42 +16,43 @@ namespace {
 // The moon stands off to the left of this picture (above the village), so slopes that face
 // left catch its light.
 
-// The frozen lake in the valley mirrors the forest, the mountains and the sky above them.
-constexpr int kLakeX = 214, kLakeShore = 116, kLakeHalfWidth = 62, kLakeDepth = 9;
+// The lake in the valley, its ice polished clear: it mirrors the far shore, the forest, the
+// mountains and the sky over them, upside down below its far bank.
+constexpr int kLakeX = 214, kLakeShore = 114, kLakeHalfWidth = 68, kLakeDepth = 13;
 
 int lake_half_width(int y) {
   const int t = y - kLakeShore;  // 0 .. depth
   if (t < 0 || t > kLakeDepth) return -1;
   // Widest along the far shore, narrowing toward us: a shallow bowl seen from above.
-  return kLakeHalfWidth - t * t * kLakeHalfWidth / (kLakeDepth * kLakeDepth + 20) - t;
+  return kLakeHalfWidth - t * t * kLakeHalfWidth / (kLakeDepth * kLakeDepth + 30) - t;
 }
 
 void paint_lake(Canvas& c) {
   const Canvas above = c;
   for (int y = kLakeShore; y <= kLakeShore + kLakeDepth; ++y) {
     const int half = lake_half_width(y);
-    const int wobble = (smooth_noise(y * 37, 11, 81) - 128) / 40;
-    for (int x = kLakeX - half + wobble; x <= kLakeX + half + wobble; ++x) {
-      const bool rim = x <= kLakeX - half + wobble + 1 || x >= kLakeX + half + wobble - 1 ||
-                       y == kLakeShore + kLakeDepth;
-      if (rim) {
-        c.set(x, y, ink::kSnow[x < kLakeX ? 12 : 8]);
+    const int wobble = (smooth_noise(y * 37, 11, 81) - 128) / 48;
+    const int left = kLakeX - half + wobble, right = kLakeX + half + wobble;
+    for (int x = left; x <= right; ++x) {
+      const bool bank =
+          y == kLakeShore || x <= left + 1 || x >= right - 1 || y == kLakeShore + kLakeDepth;
+      if (bank) {
+        // The far bank lit from the moon's side, the near bank and the ends in the snow's shade.
+        c.set(x, y, ink::kSnow[y == kLakeShore ? 13 : (x < kLakeX ? 11 : 8)]);
         continue;
       }
-      // What the ice reflects, seen as if the shore were a mirror line, squashed.
-      const int source_y = kLakeShore - 1 - (y - kLakeShore) * 3;
-      const std::uint8_t seen = above.at(x, source_y);
-      int level16;
-      if (seen >= ink::kSky[0] && seen <= ink::kSky[15]) {
-        level16 = 2 * 16 + (seen - ink::kSky[0]) * 3 / 2 * 2;
-      } else if (seen >= ink::kFarHills[0] && seen <= ink::kFarHills[5]) {
-        level16 = 16 + (seen - ink::kFarHills[0]) * 10;
-      } else {
-        level16 = 4;
-      }
-      // Polished streaks along the ice.
-      if ((x + y * 7) % 13 < 2) level16 += 14;
-      c.set(x, y, ink::kIce.pick(std::clamp(level16, 0, 5 * 16), x, y));
+      // The mirror line is the far bank; what stands d rows above it shows d rows below, a
+      // little squashed by the angle we look at it from.
+      const int d = y - kLakeShore;
+      const int source_y = kLakeShore - 1 - d * 2;
+      // Every third row is a ripple frozen into the ice: the picture in it shifts a column.
+      const int shift = d % 3 == 2 ? 1 : 0;
+      std::uint8_t seen = above.at(x + shift, source_y);
+      // Ice darkens what it mirrors: a sparse even pattern of the deep ice colour.
+      if (dither_on(3, x, y)) seen = ink::kIce[0];
+      // Polished streaks run along the ice in dashes.
+      if (d % 4 == 1 && (x * 3 + d * 7) % 17 < 3) seen = ink::kIce[4];
+      c.set(x, y, seen);
     }
   }
 }
@@ -99,7 +99,7 @@ void paint_farm(Canvas& c) {
   for (int i = 0; i < 5; ++i) {
     fill_ellipse(70 + i + i * i / 3, base - 19 - i * 3, 1 + i / 2, 1 + i / 3, [&](int x, int y) {
       const std::uint8_t here = c.at(x, y);
-      const bool over_sky = here >= ink::kSky[0] && here <= ink::kSky[15];
+      const bool over_sky = here >= ink::kSky[0] && here <= ink::kSky.last();
       const bool over_hills = here >= ink::kFarHills[0] && here <= ink::kNearHills[5];
       if ((over_sky || over_hills) && dither_on(12 - i * 2, x, y))
         c.set(x, y, ink::kSmoke[i < 2 ? 2 : 1]);
@@ -129,7 +129,7 @@ void paint_fence(Canvas& c, Point from, Point to, int post_gap) {
   }
 }
 
-void paint_fir(Canvas& c, int cx, int top, int bottom, SeededRandom& random) {
+void paint_fir(Canvas& c, int cx, int top, int bottom) {
   const int height = bottom - top;
   const int tiers = 4 + height / 12;
   const int tier_rows = height / tiers + 2;
@@ -140,15 +140,16 @@ void paint_fir(Canvas& c, int cx, int top, int bottom, SeededRandom& random) {
       const int half = (y - top) * 2 / 7 + (y - t_top) / 3;
       for (int x = cx - half; x <= cx + half; ++x) {
         const int side = (cx - x) * 16 / (half + 1);  // lit on the left here
-        int level16 = 16 + (y - t_top) * 16 / tier_rows + side + random.between(-8, 8);
+        int level16 = 16 + (y - t_top) * 16 / tier_rows + side;
         const int from_bottom = t_bottom - y;
         if (from_bottom == 0) level16 = 4;
-        if (from_bottom >= 1 && from_bottom <= 2 && random.below(4) != 0 &&
+        // Snow lies along each tier's lower edge, broken where needles poke through.
+        if (from_bottom >= 1 && from_bottom <= 2 && (x * 5 + y * 3) % 4 != 0 &&
             std::abs(x - cx) < half) {
           c.set(x, y, ink::kSnow[8 + (side + 16) / 6 + (from_bottom == 1 ? 1 : 0)]);
           continue;
         }
-        if (std::abs(x - cx) == half && random.below(3) == 0) continue;
+        if (std::abs(x - cx) == half && (x + 2 * y) % 3 == 0) continue;  // ragged needles
         c.set(x, y, ink::kFir.pick(std::clamp(level16, 0, 6 * 16), x, y));
       }
     }
@@ -216,27 +217,31 @@ void paint_drift(Canvas& c) {
 
 Canvas draw_landscape() {
   Canvas c(0, kFirstPictureTop, kFirstPictureWidth, kFirstPictureRows, ink::kSky[0]);
-  SeededRandom random(0xBEEFu);
   paint_sky(c, kLandscapeOffset, -100, 0, 0);
   paint_mountains(c, kLandscapeOffset);
   paint_forest(c, kLandscapeOffset);
   paint_field(c, kLandscapeOffset);
   paint_farm(c);
+  // Small firs on the far shore, which the lake mirrors.
+  paint_fir(c, 186, 104, 112);
+  paint_fir(c, 243, 101, 112);
+  paint_fir(c, 254, 105, 112);
+  paint_fir(c, 268, 103, 112);
   paint_lake(c);
   paint_sleigh_tracks(c);
   paint_drift(c);
   paint_deer(c, 162, 126);
   paint_fence(c, {20, 126}, {120, 120}, 6);
   paint_fence(c, {120, 120}, {160, 118}, 6);
-  paint_shadow(c, 283, 134, 14, 2);
-  paint_fir(c, 292, 88, 131, random);
-  paint_fir(c, 311, 97, 135, random);
-  paint_fir(c, 272, 104, 130, random);
-  paint_shadow(c, 140, 131, 12, 2);
-  paint_fir(c, 136, 106, 128, random);
-  paint_fir(c, 149, 112, 130, random);
-  paint_fir(c, 126, 114, 129, random);
-  paint_fir(c, 14, 108, 128, random);
+  paint_shadow(c, 302, 134, 16, 2);  // the moon stands to the left: shadows fall right
+  paint_fir(c, 292, 88, 131);
+  paint_fir(c, 311, 97, 135);
+  paint_fir(c, 272, 104, 130);
+  paint_shadow(c, 147, 131, 13, 2);
+  paint_fir(c, 136, 106, 128);
+  paint_fir(c, 149, 112, 130);
+  paint_fir(c, 126, 114, 129);
+  paint_fir(c, 14, 108, 128);
   return c;
 }
 

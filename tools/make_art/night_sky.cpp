@@ -28,11 +28,10 @@ int smooth_noise(int panorama_x, int period, std::uint32_t seed) {
 }
 
 int sky_level16(int y) {
-  // A little more than linear: the zenith stays deep and the sky brightens toward the hills.
-  const int t = std::clamp((y - kBandTop) * 256 / 66, 0, 256);
-  const int linear = t * 240 / 256;
-  const int curved = t * t / 256 * 240 / 256;
-  return std::clamp((linear + 2 * curved) / 3, 0, 240);
+  // Deep overhead and brightening ever faster toward the horizon, so the low band of the sky
+  // that shows between and behind the mountains holds its brightest shades.
+  const int t = std::clamp((y - kBandTop) * 256 / 50, 0, 256);
+  return t * t / 256 * (ink::kSky.count - 1) * 16 / 256;
 }
 
 void paint_sky(Canvas& canvas, int offset, int avoid_x, int avoid_y, int avoid_radius) {
@@ -73,88 +72,10 @@ void paint_sky(Canvas& canvas, int offset, int avoid_x, int avoid_y, int avoid_r
   }
 }
 
-int far_hill_top(int panorama_x) {
-  const int broad = smooth_noise(panorama_x, 97, 11);
-  const int fine = smooth_noise(panorama_x, 23, 12);
-  return 100 + (broad * 9 + fine * 3) / 256 - 6;
-}
-
 int near_hill_top(int panorama_x) {
   const int broad = smooth_noise(panorama_x, 131, 21);
   const int fine = smooth_noise(panorama_x, 37, 22);
   return 108 + (broad * 10 + fine * 4) / 256 - 6;
-}
-
-namespace {
-struct Peak {
-  int x, height, half_width;
-};
-constexpr Peak kPeaks[] = {{-28, 12, 40}, {46, 9, 34},   {104, 19, 42}, {150, 11, 30},
-                           {212, 23, 44}, {262, 14, 34}, {304, 9, 26}};
-
-// The mountains' crest: the far hills with peaks rising out of them.
-int mountain_top(int x) {
-  int top = far_hill_top(x);
-  for (const Peak& p : kPeaks) {
-    const int d = std::abs(x - p.x);
-    if (d >= p.half_width) continue;
-    // Slightly concave flanks, sharper near the summit.
-    const int t = (p.half_width - d) * 256 / p.half_width;
-    const int rise = p.height * (t * t / 256 + t) / 512;
-    top = std::min(top, far_hill_top(x) - rise - 2);
-  }
-  return top;
-}
-
-// Which side of its nearest summit a column lies on: negative left (lit), positive right.
-int summit_side(int x) {
-  int best = 1000, side = 0;
-  for (const Peak& p : kPeaks) {
-    const int d = std::abs(x - p.x);
-    if (d < best && d < p.half_width) {
-      best = d;
-      side = x - p.x;
-    }
-  }
-  return side;
-}
-
-}  // namespace
-
-void paint_mountains(Canvas& c, int offset) {
-  for (int x = c.left(); x <= c.right(); ++x) {
-    const int px = x + offset;
-    const int top = mountain_top(px);
-    const int side = summit_side(px);
-    const int base = far_hill_top(px);
-    const int fine = smooth_noise(px, 5, 71) - 128;
-    for (int y = top; y <= c.bottom(); ++y) {
-      const int depth = y - top;
-      // Snow high up, fading into the haze over the valley.
-      const int haze = std::clamp((y - (base - 4)) * 6, 0, 40);
-      int level16;
-      if (side < 0) {
-        level16 = 5 * 16 - depth * 2 + fine / 8;  // the moonlit flank
-        // Gullies running down the snow.
-        if (((px % 9 + 9) * 3 + depth) % 9 == 0 && depth > 1) level16 -= 28;
-      } else if (side > 0) {
-        level16 = 2 * 16 - depth + fine / 12;  // the flank in shadow
-        if (((px % 13 + 13) * 2 + depth) % 13 == 0 && depth > 2) level16 += 16;
-      } else {
-        c.set(x, y, ink::kFarHills.pick(far_hill_shade16(px, y - base), x, y));
-        continue;
-      }
-      if (depth == 0) level16 = side < 0 ? 5 * 16 : 3 * 16;
-      level16 = level16 - haze / 2 + (side > 0 ? haze / 2 : 0);
-      c.set(x, y, ink::kFarHills.pick(std::clamp(level16, 0, 5 * 16), x, y));
-    }
-  }
-}
-
-int far_hill_shade16(int panorama_x, int depth) {
-  // The crest catches the last light; the slopes below fade into haze.
-  const int level = depth == 0 ? 4 * 16 : std::max(16, 48 - depth * 4);
-  return level + (smooth_noise(panorama_x, 9, 31) - 128) / 16;
 }
 
 int forest_top(int panorama_x) {
@@ -216,7 +137,7 @@ int field_level16(int panorama_x, int y, int top) {
   if (depth == 0) level16 = 13 * 16;
   if (y > kBandBottom - 6) level16 -= (y - (kBandBottom - 6)) * 7;
   // Now and then a crystal on a lit slope glints in the moonlight.
-  if (level16 >= 12 * 16 && depth > 1 && hash(panorama_x * 131 + y, 97) % 53 == 0) return 15 * 16;
+  if (level16 >= 12 * 16 && depth > 1 && hash(panorama_x * 131 + y, 97) % 131 == 0) return 15 * 16;
   return std::clamp(level16, 0, 15 * 16);
 }
 

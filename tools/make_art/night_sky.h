@@ -23,14 +23,14 @@ int sky_level16(int y);
 // Stars keep clear of the circle (avoid_x, avoid_y, avoid_radius) given in canvas columns.
 void paint_sky(Canvas& canvas, int offset, int avoid_x, int avoid_y, int avoid_radius);
 
-// Top rows of the far and the near hills in a panorama column.
-int far_hill_top(int panorama_x);
+// Top row of the wooded hills in a panorama column.
 int near_hill_top(int panorama_x);
 
-// The far hills' shade at a depth below their crest, in sixteenths of a step.
-int far_hill_shade16(int panorama_x, int depth);
-// Paints the mountains along the horizon, snow on the flanks that face the moon (which stands
-// above the village), rising out of the far hills.
+// The top row of the mountains in a panorama column.
+int mountain_top(int panorama_x);
+// Paints the mountains along the horizon: a pale distant range and the main range before it,
+// their faces turned toward the moon (which stands above the village) snowlit, the others in
+// shade, both fading into the valley's haze.
 void paint_mountains(Canvas& canvas, int offset);
 
 // The wooded hills of the middle distance, crowded with firs.

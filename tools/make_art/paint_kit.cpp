@@ -14,10 +14,10 @@ void paint_gable_trim(Canvas& c, const Gable& g, int snow_rows, int board_rows,
     const bool overhang = x < line.x_min() || x > line.x_max();
     const int y0 = overhang ? line.y(std::clamp(x, line.x_min(), line.x_max())) + 1 : line.y(x);
     const bool lit_side = x > g.apex.x;
-    // The snow: a bright crest, then shade toward its overhanging lip.
+    // The snow sits on the board's top edge: a bright crest, then shade toward its lip.
     const int lumps = random.below(4) == 0 ? 1 : 0;
     for (int r = 0; r < snow_rows + lumps; ++r) {
-      const int y = y0 - snow_rows - lumps + r;
+      const int y = y0 - 1 - snow_rows - lumps + r;
       const int from_top = r - lumps;
       int level = lit_side ? 14 - from_top * 2 : 12 - from_top * 2;
       if (from_top < 0) level = lit_side ? 13 : 11;
@@ -25,9 +25,12 @@ void paint_gable_trim(Canvas& c, const Gable& g, int snow_rows, int board_rows,
       c.set(x, y, ink::kSnow.pick(level * 16 + 4, x, y));
     }
     if (overhang) continue;
-    for (int r = 0; r < board_rows; ++r) {
+    // The fascia: a dark board from one row above the roof line, wide enough for the strands
+    // of lights nailed along it, its top edge catching the moon.
+    for (int r = -1; r < board_rows; ++r) {
       const int y = y0 + r;
-      const int level = r == 0 ? 3 : (r == board_rows - 1 ? 0 : (lit_side ? 2 : 1));
+      int level = r == -1 ? 4 : (r == board_rows - 1 ? 1 : 3);
+      if (r == 0 || (r < board_rows - 1 && !lit_side && dither_on(6, x, y))) level = 2;
       c.set(x, y, ink::kWood[level]);
     }
   }
@@ -90,7 +93,7 @@ void paint_window(Canvas& c, const Box& g, const Ramp& w, bool cross, bool arche
   for (int x = g.x0 - 1; x <= g.x1 + 1; ++x) c.set(x, g.y1 + 1, ink::kSnow[x > mx ? 14 : 13]);
 }
 
-void paint_door(Canvas& c, const Box& d, const Ramp& fanlight, bool wreath) {
+void paint_door(Canvas& c, const Box& d, const Ramp* pane, bool wreath) {
   for (int y = d.y0 - 1; y <= d.y1; ++y) {
     for (int x = d.x0 - 1; x <= d.x1 + 1; ++x) {
       if (x == d.x0 - 1 || x == d.x1 + 1 || y == d.y0 - 1) {
@@ -103,10 +106,12 @@ void paint_door(Canvas& c, const Box& d, const Ramp& fanlight, bool wreath) {
       c.set(x, y, ink::kWood[level]);
     }
   }
-  // A small lit pane at the top of the door.
+  // A small lit pane at the top of the door, unless strands of lights hang over it.
   const int mid = (d.x0 + d.x1) / 2;
-  for (int y = d.y0 + 2; y <= d.y0 + 4; ++y)
-    for (int x = mid - 1; x <= mid + 1; ++x) c.set(x, y, fanlight[y == d.y0 + 2 ? 1 : 2]);
+  if (pane != nullptr) {
+    for (int y = d.y0 + 2; y <= d.y0 + 4; ++y)
+      for (int x = mid - 1; x <= mid + 1; ++x) c.set(x, y, (*pane)[y == d.y0 + 2 ? 1 : 2]);
+  }
   if (wreath) {
     const int wy = d.y0 + (d.y1 - d.y0) * 2 / 5;
     for (int dy = -3; dy <= 3; ++dy) {

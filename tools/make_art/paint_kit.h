@@ -26,7 +26,8 @@ struct Gable {
   Point left, apex, right;
 };
 
-// Snow lying on the trim above the roof line and the board below it that carries the lights.
+// Snow lying on the trim above the roof line and the dark fascia board that carries the lights:
+// from one row above the roof line to board_rows - 1 rows below it.
 // The moon stands to the right, so slopes falling to the right catch more of it.
 void paint_gable_trim(Canvas& c, const Gable& g, int snow_rows, int board_rows,
                       SeededRandom& random);
@@ -39,8 +40,9 @@ void paint_wall(Canvas& c, const Ramp& ramp, int x0, int x1, const Profile& roof
 // A lit or dark window with its frame, cross bars, snowy sill and the light it throws.
 void paint_window(Canvas& c, const Box& glass, const Ramp& window, bool cross, bool arched);
 
-// A plank door in a frame; the wreath when asked for.
-void paint_door(Canvas& c, const Box& door, const Ramp& fanlight, bool wreath);
+// A plank door in a frame; a lit pane in the colours of pane (none when nullptr), the wreath
+// when asked for.
+void paint_door(Canvas& c, const Box& door, const Ramp* pane, bool wreath);
 
 // A pool of window light on the snow below (cx, top): converts the snow shades that the glow
 // colours stand in for, densest near the window.

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
+#include "display/font_8x8.h"
 #include "landscape_picture.h"
 #include "light_string_table.h"
 #include "scene_layout.h"
@@ -54,6 +56,23 @@ std::uint8_t expand(int v6) {
 }
 
 }  // namespace
+
+Screen caption_screen() {
+  Screen screen(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+  const std::string caption = "Christ, the Lord!  ";
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    const std::uint8_t* rows = veldorin::glyph_rows(static_cast<unsigned char>(caption[i]));
+    const int cell_x = 8 * (kCaptionColumn - 1 + static_cast<int>(i)),
+              cell_y = 8 * (kCaptionRow - 1);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        if (rows[y] & (0x80 >> x))
+          screen[static_cast<std::size_t>(cell_y + y) * kScreenWidth + cell_x + x] = 255;
+      }
+    }
+  }
+  return screen;
+}
 
 Screen screen_with(const Canvas& picture) {
   Screen screen(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
@@ -178,6 +197,13 @@ bool write_previews(const std::string& dir) {
   set_lamps(show_lamps, Lamps::light_show);
   Palette white{};
   for (std::size_t i = 1; i < white.size(); ++i) white[i] = {63, 63, 63};
+  // After the white-out the screen is cleared to colour 0 and the caption's colour 255 rises
+  // from black in 63 steps to (63, 50, 50).
+  auto caption_at = [&](int step) {
+    Palette p = white;
+    p[255] = {step, (step * 4 + 2) / 5, (step * 4 + 2) / 5};
+    return p;
+  };
 
   const Screen opening = screen_with(first);
   return write_screen_png(out("1-fade-in.png"), opening, blend(black, dusk, 150, 300), zoom) &&
@@ -193,6 +219,9 @@ bool write_previews(const std::string& dir) {
          write_screen_png(out("10-finale.png"), strung, lit_lamps, zoom) &&
          write_screen_png(out("11-white-out.png"), strung, blend(lit_lamps, white, 50, 100),
                           zoom) &&
+         write_screen_png(out("12-caption-fading-in.png"), caption_screen(), caption_at(32),
+                          zoom) &&
+         write_screen_png(out("13-caption.png"), caption_screen(), caption_at(63), zoom) &&
          write_screen_png(out("scene-2x.png"), strung, lit_lamps, 2);
 }
 

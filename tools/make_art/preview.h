@@ -13,6 +13,12 @@ namespace veldorin::art {
 
 using Screen = std::vector<std::uint8_t>;  // 320 x 200 colour indexes, row by row from the top
 
+// Where the finale writes its caption: text row 13 from column 13 on.
+inline constexpr int kCaptionRow = 13;
+inline constexpr int kCaptionColumn = 13;
+// The cleared screen with the caption in colour 255, in the show's own font.
+Screen caption_screen();
+
 // Colour 0 everywhere but the band, which shows the picture.
 Screen screen_with(const Canvas& picture);
 // After frame f of the panorama (0..159): strips 0..f at the left, the first picture pushed

@@ -21,6 +21,7 @@ struct Ramp {
   std::uint8_t first = 0;
   int count = 1;
   std::uint8_t operator[](int level) const;
+  std::uint8_t last() const { return static_cast<std::uint8_t>(first + count - 1); }
   // level16 is a shade in sixteenths of a step; the fraction is spread over a 4 x 4 ordered
   // dither, so a gradient shows as a fine even pattern instead of bands.
   std::uint8_t pick(int level16, int x, int y) const;

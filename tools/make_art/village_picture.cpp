@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "colour_map.h"
+#include "light_string_table.h"
 #include "night_sky.h"
 #include "paint_kit.h"
 #include "scene_layout.h"
@@ -52,7 +53,7 @@ int ground_at(int x) {
 }
 
 void paint_moon(Canvas& c) {
-  const std::uint8_t sky_first = ink::kSky[0], sky_last = ink::kSky[15];
+  const std::uint8_t sky_first = ink::kSky[0], sky_last = ink::kSky.last();
   for (int y = kMoonY - 18; y <= kMoonY + 18; ++y) {
     for (int x = kMoonX - 18; x <= kMoonX + 18; ++x) {
       const int d2 = (x - kMoonX) * (x - kMoonX) + (y - kMoonY) * (y - kMoonY);
@@ -184,13 +185,17 @@ void paint_back_roofs(Canvas& c, SeededRandom& random) {
                  if (x > 174) level16 += 24;
                  c.set(x, y, ink::kSnow.pick(level16, x, y));
                });
-  // The hip: a dark groove with a bright edge beside it.
+  // The hip: a dark capping board with the strand of lights along it, snow either side.
   for (const Point& p : line_pixels({149, 77}, {134, 92})) {
-    c.set(p.x, p.y, ink::kSlate[0]);
-    c.set(p.x + 1, p.y, ink::kSnow[14]);
-    c.set(p.x - 1, p.y, ink::kSnow[8]);
+    c.set(p.x - 1, p.y, ink::kWood[3]);
+    c.set(p.x, p.y, ink::kWood[1]);
+    c.set(p.x + 1, p.y, ink::kWood[4]);
+    c.set(p.x, p.y - 1, ink::kWood[3]);
+    c.set(p.x + 2, p.y, ink::kSnow[14]);
+    c.set(p.x - 2, p.y, ink::kSnow[8]);
   }
-  paint_gable_trim(c, kBackHouse, 3, 6, random);
+  // The tall house's gable is boarded to the peak: the fan of strands under it lies on wood.
+  paint_gable_trim(c, kBackHouse, 3, 11, random);
 
   // The long main roof behind the left gable, its ridge carrying the garland.
   fill_polygon({{64, 85}, {68, 73}, {151, 73}, {149, 77}, {134, 92}, {131, 97}, {60, 97}},
@@ -198,18 +203,32 @@ void paint_back_roofs(Canvas& c, SeededRandom& random) {
                  const int level16 = 12 * 16 - (y - 74) * 4 + (x - 90) / 4;
                  c.set(x, y, ink::kSnow.pick(level16, x, y));
                });
-  for (int x = 68; x <= 151; ++x) {
-    c.set(x, 72, ink::kSnow[13]);
-    c.set(x, 73, ink::kSnow[15]);
+  // A garland of fir laid along the ridge, the lights wound through it, snow heaped above.
+  for (int x = 68; x <= 156; ++x) {
+    c.set(x, 71, ink::kSnow[13]);
+    c.set(x, 72, ink::kSnow[15]);
+    const int bottom = x >= 128 ? 76 : 75;
+    for (int y = 73; y <= bottom; ++y) {
+      // Sprigs in a short repeating twist: lighter tips above, shade underneath.
+      const int twist = (x + 2 * (y - 73)) % 4;
+      int level = y == 73 ? 4 : (y == bottom ? 1 : 2);
+      if (twist == 0) level += 1;
+      if (twist == 3 && y > 73) level -= 1;
+      c.set(x, y, ink::kFir[level]);
+    }
+    if ((x % 4) == 1) c.set(x, bottom + 1, ink::kFir[1]);  // needles hanging below
   }
-  // Its left end: a little gable peeking above the front gable.
+  // Its left end: a little boarded gable peeking above the front gable, snow on its rakes.
+  fill_polygon({{63, 86}, {68, 73}, {77, 80}, {77, 84}, {63, 89}},
+               [&](int x, int y) { c.set(x, y, ink::kWood[(x - 63) % 3 == 1 ? 1 : 3]); });
   for (const Point& p : line_pixels({68, 74}, {64, 84})) {
-    c.set(p.x, p.y, ink::kWood[1]);
-    c.set(p.x + 1, p.y, ink::kWood[3]);
-    c.set(p.x - 1, p.y, ink::kSnow[13]);
-    c.set(p.x - 2, p.y, ink::kSnow[11]);
+    c.set(p.x - 2, p.y, ink::kSnow[13]);
+    c.set(p.x - 3, p.y, ink::kSnow[11]);
   }
-  for (const Point& p : line_pixels({68, 74}, {75, 80})) c.set(p.x, p.y + 1, ink::kSnow[9]);
+  for (const Point& p : line_pixels({68, 74}, {76, 80})) {
+    c.set(p.x, p.y - 2, ink::kSnow[14]);
+    c.set(p.x, p.y - 3, ink::kSnow[12]);
+  }
   // The roof's eave between the left gable and the hip.
   for (int x = 131; x <= 153; ++x) {
     const int y = 93 + (152 - x) * 2 / 20;
@@ -219,9 +238,10 @@ void paint_back_roofs(Canvas& c, SeededRandom& random) {
 }
 
 void paint_chimney(Canvas& c) {
-  for (int y = 71; y <= 80; ++y) {
-    for (int x = 117; x <= 129; ++x) {
-      const bool mortar = (y - 71) % 3 == 2 || ((x - 117 + ((y - 71) / 3) * 3) % 6 == 5);
+  // Wide enough that the frame of lights around it lies on brick all round.
+  for (int y = 70; y <= 81; ++y) {
+    for (int x = 116; x <= 130; ++x) {
+      const bool mortar = (y - 70) % 3 == 2 || ((x - 116 + ((y - 70) / 3) * 3) % 6 == 5);
       int level = x >= 125 ? 3 : 2;
       if (x <= 118) level = 1;
       if (mortar) level = 0;
@@ -229,21 +249,21 @@ void paint_chimney(Canvas& c) {
     }
   }
   // Cap and snow.
-  for (int x = 116; x <= 130; ++x) {
-    c.set(x, 70, ink::kSlate[1]);
-    c.set(x, 69, ink::kSnow[x > 124 ? 15 : 13]);
-    if (x > 117 && x < 129) c.set(x, 68, ink::kSnow[x > 123 ? 14 : 12]);
+  for (int x = 115; x <= 131; ++x) {
+    c.set(x, 69, ink::kSlate[1]);
+    c.set(x, 68, ink::kSnow[x > 124 ? 15 : 13]);
+    if (x > 116 && x < 130) c.set(x, 67, ink::kSnow[x > 123 ? 14 : 12]);
   }
   // Smoke: puffs that grow, thin out and drift to the left as they rise.
   for (int i = 0; i < 6; ++i) {
     const int px = 123 - i * i / 3 - i / 2;
-    const int py = 65 - i * 3;
+    const int py = 64 - i * 3;
     const int r = 2 + i / 2;
     const int density = 13 - i * 2;
     fill_ellipse(px, py, r + 1, r, [&](int x, int y) {
       if (y < kBandTop) return;
       const std::uint8_t here = c.at(x, y);
-      if (here < ink::kSky[0] || here > ink::kSky[15]) return;
+      if (here < ink::kSky[0] || here > ink::kSky.last()) return;
       if (!dither_on(density, x, y)) return;
       const int shade = i < 2 ? 2 : (i < 4 ? 1 : 0);
       c.set(x, y, ink::kSmoke[x > px ? std::min(shade + 1, 2) : shade]);
@@ -251,14 +271,61 @@ void paint_chimney(Canvas& c) {
   }
 }
 
+// A swag of fir boughs sagging between two nails, hanging rows deep.
+void paint_fir_swag(Canvas& c, int x0, int x1, int top, int rows) {
+  const int mid2 = x0 + x1, half = (x1 - x0) / 2;
+  for (int x = x0; x <= x1; ++x) {
+    const int d = std::abs(2 * x - mid2);
+    const int sag = 2 - d * d * 2 / (4 * half * half + 1);  // deepest in the middle
+    for (int r = 0; r < rows; ++r) {
+      const int y = top + sag + r;
+      int level = r == 0 ? 5 : (r == rows - 1 ? 2 : 3);
+      if ((x + r) % 3 == 0) level += 1;
+      c.set(x, y, ink::kFir[level]);
+    }
+    // Holly berries tucked into the boughs.
+    if ((x - x0) % 5 == 2) c.set(x, top + sag + 1, ink::kBerry[(x - x0) % 10 == 2 ? 1 : 0]);
+  }
+}
+
+bool is_carrier(std::uint8_t colour) {
+  auto in = [&](const Ramp& r) { return colour >= r.first && colour < r.first + r.count; };
+  return in(ink::kWood) || in(ink::kBrick) || in(ink::kFir) || in(ink::kSlate) ||
+         colour == ink::kInk || colour == ink::kCoal;
+}
+
+// Every strand of the houses lies on wood, brick or fir: where one still crosses anything else
+// (snow on a roof, the foot of a wall), a dark batten is put under it, and the wire itself runs
+// dark between the lamps, so an unlit strand reads as wire on wood and a lit one as bulbs on it.
+void paint_string_carriers(Canvas& c) {
+  for (const LightString& s : kLightStrings) {
+    if (s.colour >= 196) continue;  // the tree's lamps hang in its boughs
+    const Point a{s.x1, s.y1}, b{s.x2, s.y2};
+    std::vector<Point> reach = line_pixels(a, b);
+    if (s.beam) {
+      for (const Point& d : {Point{-1, 0}, Point{1, 0}, Point{0, -1}, Point{0, 1}}) {
+        for (const Point& p : line_pixels({a.x + d.x, a.y + d.y}, {b.x + d.x, b.y + d.y}))
+          reach.push_back(p);
+      }
+    }
+    for (const Point& p : reach) {
+      if (!is_carrier(c.at(p.x, p.y))) c.set(p.x, p.y, ink::kWood[3]);
+    }
+  }
+  for (const LightString& s : kLightStrings) {
+    if (s.colour >= 196 || !s.beam) continue;
+    for (const Point& p : line_pixels({s.x1, s.y1}, {s.x2, s.y2})) c.set(p.x, p.y, ink::kInk);
+  }
+}
+
 void paint_left_house(Canvas& c, SeededRandom& random) {
   const Profile roof({kLeftHouse.left, kLeftHouse.apex, kLeftHouse.right});
   paint_wall(c, ink::kRedWall, 50, 129, roof, 6, 0, 130, 4);
-  // Corner boards at the left, where the first strand hangs.
+  // Dark corner boards at the left, where the first strands hang.
   for (int y = 95; y <= 130; ++y) {
     for (int x = 50; x <= 58; ++x) {
-      int level = x == 50 ? 1 : (x == 58 ? 0 : 2);
-      if (x == 54) level = 3;
+      int level = (x - 50) % 3 == 1 ? 1 : 3;
+      if (x == 52 || x == 55) level = 4;
       c.set(x, y, ink::kWood[level]);
     }
   }
@@ -267,13 +334,17 @@ void paint_left_house(Canvas& c, SeededRandom& random) {
   paint_window(c, {64, 100, 74, 111}, ink::kWindowDusk, true, false);
   paint_window(c, {85, 100, 95, 111}, ink::kWindowNight, true, false);
   paint_window(c, {87, 85, 93, 90}, ink::kWindowLate, true, true);
-  // The door under its little canopy, the first curtain of lights before it.
-  paint_door(c, {111, 100, 119, 124}, ink::kWindowDusk, false);
+  // The porch: two posts and a canopy that carry the first curtain of lights, and a dark
+  // door between them.
+  paint_door(c, {112, 100, 118, 124}, nullptr, false);
+  for (int y = 93; y <= 125; ++y) {
+    for (int x : {110, 111, 119, 120}) c.set(x, y, ink::kWood[x == 110 || x == 119 ? 4 : 1]);
+  }
   for (int x = 107; x <= 123; ++x) {
-    c.set(x, 95, ink::kSnow[x > 115 ? 14 : 12]);
-    c.set(x, 96, ink::kSnow[10]);
-    c.set(x, 97, ink::kWood[2]);
-    c.set(x, 98, ink::kWood[0]);
+    c.set(x, 91, ink::kSnow[x > 115 ? 14 : 12]);
+    c.set(x, 92, ink::kSnow[10]);
+    c.set(x, 93, ink::kWood[4]);
+    for (int y = 94; y <= 98; ++y) c.set(x, y, ink::kWood[y == 98 ? 1 : 3]);
   }
 }
 
@@ -284,28 +355,30 @@ void paint_middle_house(Canvas& c, SeededRandom& random) {
   paint_wall(c, ink::kOchreWall, 131, 150, flat, 1, 97, 130, 0);
   paint_window(c, {135, 101, 146, 111}, ink::kWindowNight, true, false);
   paint_wall(c, ink::kOchreWall, 153, 189, roof, 6, 0, 130, 0);
-  // The stone corner that carries a strand and the lantern.
-  for (int y = 93; y <= 130; ++y) {
+  // The timbered corner that carries four strands.
+  for (int y = 89; y <= 130; ++y) {
     for (int x = 150; x <= 160; ++x) {
-      int level16 = 28 + (x - 150) * 3 + (y - 93) / 2;
-      if ((y - 93) % 5 == 4 || (x == 155 && ((y - 93) / 5) % 2 == 0)) level16 -= 16;
-      c.set(x, y, ink::kStone.pick(level16, x, y));
+      int level = (x - 150) % 3 == 2 ? 1 : 3;
+      if (x == 151 || x == 157) level = 4;
+      c.set(x, y, ink::kWood[level]);
     }
   }
-  paint_gable_trim(c, kMiddleHouse, 3, 6, random);
+  paint_gable_trim(c, kMiddleHouse, 3, 8, random);
   paint_window(c, {163, 99, 168, 110}, ink::kWindowDusk, false, false);
   paint_window(c, {184, 99, 188, 108}, ink::kWindowLate, false, false);
-  fill_ellipse(170, 88, 2, 2, [&](int x, int y) { c.set(x, y, ink::kWindowNight[2]); });
-  c.set(170, 88, ink::kWindowNight[3]);
-  // The front door with a fanlight and a wreath.
+  // A round window in the gable, clear of the strands along its edge and the door frame.
+  fill_ellipse(164, 91, 2, 2, [&](int x, int y) { c.set(x, y, ink::kWindowNight[2]); });
+  c.set(164, 91, ink::kWindowNight[3]);
+  // The front door in a broad dark frame, a swag of fir over it: the strands hang down both.
   for (int x = 170; x <= 182; ++x) {
-    for (int y = 92; y <= 96; ++y) {
-      const int dx = std::abs(2 * x - 352);
-      const bool glass = y > 92 && dx < 11 - (96 - y);
-      c.set(x, y, glass ? ink::kWindowDusk[y > 94 ? 2 : 1] : ink::kWood[1]);
-    }
+    for (int y = 88; y <= 97; ++y) c.set(x, y, ink::kWood[x == 170 || x == 182 ? 1 : 3]);
   }
-  paint_door(c, {172, 98, 180, 121}, ink::kWindowDusk, true);
+  paint_door(c, {173, 98, 179, 121}, nullptr, false);
+  for (int y = 97; y <= 121; ++y) {
+    for (int x : {170, 171, 172, 180, 181, 182})
+      c.set(x, y, ink::kWood[x == 171 || x == 181 ? 4 : 1]);
+  }
+  paint_fir_swag(c, 169, 183, 88, 3);
 }
 
 void paint_porch(Canvas& c) {
@@ -314,9 +387,9 @@ void paint_porch(Canvas& c) {
   paint_window(c, {192, 100, 195, 108}, ink::kWindowLate, false, false);
   // Two posts and a door between them.
   for (int y = 95; y <= 130; ++y) {
-    for (int x : {197, 198, 206, 207}) c.set(x, y, ink::kWood[x == 197 || x == 206 ? 3 : 1]);
+    for (int x : {197, 198, 206, 207}) c.set(x, y, ink::kWood[x == 197 || x == 206 ? 4 : 1]);
   }
-  paint_door(c, {200, 99, 204, 121}, ink::kWindowNight, false);
+  paint_door(c, {200, 99, 204, 121}, nullptr, false);
   for (int x = 190; x <= 208; ++x) {
     c.set(x, 92, ink::kSnow[12]);
     c.set(x, 93, ink::kWood[3]);
@@ -331,23 +404,28 @@ void paint_right_house(Canvas& c, SeededRandom& random) {
     const int level16 = 11 * 16 - (y - 80) * 4 + (x - 180) / 3;
     c.set(x, y, ink::kSnow.pick(level16, x, y));
   });
+  // Its ridge board, with the strand of lights along it and snow on top.
   for (const Point& p : line_pixels({181, 81}, {225, 75})) {
-    c.set(p.x, p.y - 1, ink::kSnow[15]);
+    c.set(p.x, p.y - 3, ink::kSnow[13]);
+    c.set(p.x, p.y - 2, ink::kSnow[15]);
+    c.set(p.x, p.y - 1, ink::kWood[4]);
+    c.set(p.x, p.y, ink::kWood[3]);
+    c.set(p.x, p.y + 1, ink::kWood[1]);
   }
   paint_porch(c);
   paint_wall(c, ink::kBlueWall, 205, 247, roof, 6, 0, 130, 3);
   paint_gable_trim(c, kRightHouse, 3, 6, random);
-  paint_gable_trim(c, kMiddleHouse, 3, 6, random);
+  paint_gable_trim(c, kMiddleHouse, 3, 8, random);
   paint_icicles(c, roof, 6, 228, 246, random);
   paint_window(c, {211, 99, 223, 110}, ink::kWindowNight, true, false);
   paint_window(c, {223, 86, 229, 91}, ink::kWindowLate, true, true);
-  // The side door under a canopy.
+  // The side door under a canopy, its frame and planks carrying three strands.
   for (int x = 232; x <= 244; ++x) {
-    c.set(x, 94, ink::kSnow[x > 238 ? 14 : 12]);
-    c.set(x, 95, ink::kWood[2]);
-    c.set(x, 96, ink::kWood[0]);
+    c.set(x, 88, ink::kSnow[x > 238 ? 14 : 12]);
+    c.set(x, 89, ink::kWood[4]);
+    for (int y = 90; y <= 96; ++y) c.set(x, y, ink::kWood[y == 96 ? 1 : 3]);
   }
-  paint_door(c, {234, 98, 242, 118}, ink::kWindowDusk, true);
+  paint_door(c, {234, 98, 242, 119}, nullptr, false);
 }
 
 // The tree's outline at the top of each tier: the lamps strung over it lie within it.
@@ -358,7 +436,7 @@ int tree_left(int y) {
   return 31 - ((y - 70) * 21 + 44) / 45 - 1;
 }
 
-void paint_fir_tree(Canvas& c, SeededRandom& random) {
+void paint_fir_tree(Canvas& c) {
   // Six tiers of boughs, each overlapping the one below; their tips spread past the outline.
   const int tier_tops[] = {69, 76, 84, 92, 100, 107};
   const int tier_bottoms[] = {80, 88, 97, 106, 114, 120};
@@ -378,18 +456,20 @@ void paint_fir_tree(Canvas& c, SeededRandom& random) {
         const int half = std::max(1, (right - left) / 2);
         const int side = (x - (left + right) / 2) * 16 / (half + 1);  // the moon's side positive
         // Shaded under the tier above, lighter toward the bough tips and the moon.
-        int level16 = 16 + row * 20 / std::max(1, bottom_row - top) + side + random.between(-8, 8);
+        int level16 = 16 + row * 20 / std::max(1, bottom_row - top) + side;
         const int from_bottom = bottom - y;
         if (from_bottom == 0) level16 = 6 + side / 4;  // the dark underside
         const bool inside = x > left && x < right;
-        const bool snowy = from_bottom >= 1 && from_bottom <= 2 && random.below(5) != 0 && inside;
+        // Snow lies thick on the boughs' moonlit side and only here and there in the shade.
+        const bool snowy = from_bottom >= 1 && from_bottom <= 2 && inside &&
+                           (x * 3 + y * 7) % 5 != 0 && (side >= -6 || (x + 2 * y) % 4 == 0);
         if (snowy) {
           const int s = 8 + (side + 16) / 6 + (from_bottom == 1 ? 1 : 0);
           c.set(x, y, ink::kSnow[s]);
           continue;
         }
         const bool outline = x == left || x == right;
-        if (outline && spread > 0 && random.below(3) == 0) continue;  // ragged needles
+        if (outline && spread > 0 && (x + 2 * y) % 3 == 0) continue;  // ragged needles
         c.set(x, y, ink::kFir.pick(std::clamp(level16, 0, 6 * 16), x, y));
       }
     }
@@ -505,7 +585,7 @@ void paint_street_lamp(Canvas& c, int x, int base) {
       const int d2 = dx * dx + dy * dy;
       if (d2 > 17 * 17) continue;
       const std::uint8_t here = c.at(gx, y);
-      const bool over_sky = here >= ink::kSky[0] && here <= ink::kSky[15];
+      const bool over_sky = here >= ink::kSky[0] && here <= ink::kSky.last();
       if (!over_sky) continue;
       if (d2 < 8 * 8 && dither_on(14 - d2 / 8, gx, y))
         c.set(gx, y, ink::kMoon[4]);
@@ -565,19 +645,17 @@ Canvas draw_village() {
   }
   paint_light_pool(c, 69, 124, 9, 12, ink::kWindowDusk);
   paint_light_pool(c, 90, 124, 9, 12, ink::kWindowNight);
-  paint_light_pool(c, 115, 124, 7, 10, ink::kWindowDusk);
   paint_light_pool(c, 140, 122, 8, 11, ink::kWindowNight);
   paint_light_pool(c, 166, 121, 6, 10, ink::kWindowDusk);
-  paint_light_pool(c, 176, 121, 7, 12, ink::kWindowDusk);
   paint_light_pool(c, 217, 118, 9, 12, ink::kWindowNight);
-  paint_light_pool(c, 238, 118, 7, 10, ink::kWindowDusk);
   paint_path(c);
   paint_shadow(c, 23, 128, 14, 2);
-  paint_fir_tree(c, random);
+  paint_fir_tree(c);
   paint_snowman(c);
   paint_fence(c, 0, 128, random);
   paint_fence(c, 188, 266, random);
   paint_street_lamp(c, 308, 142);
+  paint_string_carriers(c);
   return c;
 }
 

@@ -151,15 +151,26 @@ TEST(DataFiles, ScrolledInPicturesShowEveryPixelWhereItWasDrawn) {
     }
   }
   EXPECT_EQ(mismatches, 0);
-  // The first picture fills the band's width and lies on its bottom row.
-  EXPECT_NE(first.at(0, 149), -1);
-  EXPECT_NE(first.at(319, 149), -1);
+}
+
+// While the panorama scrolls, the band shows strips at the left and the first picture's columns
+// 0 to 317 - 2f pushed right; its top row must be painted wherever either lies, or the sky
+// shows a black step where the pictures meet.
+TEST(DataFiles, TheBandIsPaintedToItsTopRowOnEveryScrollFrame) {
+  Band first = first_on_screen(), second = second_on_screen();
+  for (int y : {50, 51, 149}) {
+    for (int x = 0; x <= 317; ++x) {
+      EXPECT_NE(first.at(x, y), -1) << "first picture at " << x << "," << y;
+      EXPECT_NE(first.at(x, y), 0) << "first picture at " << x << "," << y;
+    }
+    for (int x = 0; x < 320; ++x) EXPECT_NE(second.at(x, y), -1) << x << "," << y;
+  }
 }
 
 TEST(DataFiles, EveryLightStringHangsOnSomethingBuilt) {
   Band band = second_on_screen();
   auto open_sky = [](int c) {
-    return (c >= ink::kSky[0] && c <= ink::kSky[15]) ||
+    return (c >= ink::kSky[0] && c <= ink::kSky.last()) ||
            (c >= ink::kStarBright[0] && c <= ink::kMoon[5]);
   };
   for (const LightString& s : kLightStrings) {
@@ -167,6 +178,34 @@ TEST(DataFiles, EveryLightStringHangsOnSomethingBuilt) {
       EXPECT_FALSE(open_sky(band.at(p.x, p.y)))
           << "string from " << s.x1 << "," << s.y1 << " to " << s.x2 << "," << s.y2
           << " crosses the sky at " << p.x << "," << p.y;
+    }
+  }
+}
+
+// The strands on the houses are nailed to something dark: an unlit lamp must read as wire on
+// wood, and no strand may hide a lit window or the light of a door.
+TEST(DataFiles, HouseStrandsLieOnWoodBrickOrFirAndCoverNoWindow) {
+  Band band = second_on_screen();
+  auto in = [](int c, const Ramp& r) { return c >= r.first && c < r.first + r.count; };
+  for (const LightString& s : kLightStrings) {
+    if (s.colour >= 196) continue;  // the tree's lamps hang in its boughs
+    std::vector<Point> reach = line_pixels({s.x1, s.y1}, {s.x2, s.y2});
+    if (s.beam) {
+      for (const Point& d : {Point{-1, 0}, Point{1, 0}, Point{0, -1}, Point{0, 1}}) {
+        for (const Point& p : line_pixels({s.x1 + d.x, s.y1 + d.y}, {s.x2 + d.x, s.y2 + d.y}))
+          reach.push_back(p);
+      }
+    }
+    for (const Point& p : reach) {
+      const int c = band.at(p.x, p.y);
+      const bool window = in(c, ink::kWindowDusk) || in(c, ink::kWindowNight) ||
+                          in(c, ink::kWindowLate) || in(c, ink::kLantern);
+      const bool carrier = in(c, ink::kWood) || in(c, ink::kBrick) || in(c, ink::kFir) ||
+                           in(c, ink::kSlate) || c == ink::kInk || c == ink::kCoal;
+      EXPECT_FALSE(window) << "string from " << s.x1 << "," << s.y1 << " covers a window at " << p.x
+                           << "," << p.y;
+      EXPECT_TRUE(carrier) << "string from " << s.x1 << "," << s.y1 << " lies on colour " << c
+                           << " at " << p.x << "," << p.y;
     }
   }
 }
@@ -186,6 +225,35 @@ TEST(DataFiles, MakingThemAgainGivesTheSameBytes) {
     EXPECT_EQ(a, data_file(name)) << name << " differs from the build's copy";
   }
   fs::remove_all(scratch);
+}
+
+// The evening deepens in the materials, not only in the sky: from set to set the snow, the roofs'
+// snow and the walls lose light and lean toward blue, while the windows lit from dusk grow
+// brighter, and the warm band low in the dusk sky is gone at night.
+TEST(EveningPalettes, TheNightDeepensWhileTheWindowsBrighten) {
+  auto light = [](Rgb c) { return c.r * 3 + c.g * 6 + c.b; };
+  auto warmth = [](Rgb c) { return c.r - c.b; };
+  const Palette sets[] = {evening_palette(Hour::dusk), evening_palette(Hour::night),
+                          evening_palette(Hour::late)};
+  const std::pair<const char*, std::uint8_t> darkening[] = {
+      {"moonlit snow", ink::kSnow.last()}, {"snow in shade", ink::kSnow[6]},
+      {"red wall", ink::kRedWall[4]},      {"ochre wall", ink::kOchreWall[4]},
+      {"blue wall", ink::kBlueWall[4]},    {"lit mountain snow", ink::kFarHills[3]}};
+  for (int i = 0; i < 2; ++i) {
+    const Palette &before = sets[i], &after = sets[i + 1];
+    for (const auto& [name, index] : darkening) {
+      EXPECT_LT(light(after[index]), light(before[index])) << name << " after set " << i + 1;
+      EXPECT_LE(warmth(after[index]), warmth(before[index])) << name << " after set " << i + 1;
+    }
+    for (int level : {ink::kGlass, ink::kGlassBright}) {
+      const std::uint8_t glass = ink::kWindowDusk[level];
+      EXPECT_GT(light(after[glass]), light(before[glass])) << "window after set " << i + 1;
+    }
+  }
+  const std::uint8_t low_sky = ink::kSky[ink::kSky.count - 4];
+  EXPECT_GT(warmth(sets[0][low_sky]), 10) << "the afterglow at dusk";
+  EXPECT_LT(warmth(sets[1][low_sky]), 0) << "no afterglow at night";
+  EXPECT_LT(warmth(sets[2][low_sky]), 0) << "no afterglow in the deep night";
 }
 
 TEST(EveningPalettes, DarkWindowsThrowNoLightAndLitOnesStayLit) {

@@ -31,8 +31,8 @@ TEST(ShowLoaders, ReadThePicturesIntoTheShowsArraysAndThePalettesAsDrawn) {
   strips.create(16319);
   load_image_file(data_path("VELD1.GFX"), scene, 0);
   load_image_file(data_path("VELD2.GFX"), strips, 0);
-  EXPECT_EQ(scene.at(0), 320 * 8);
-  EXPECT_EQ(scene.at(1), 99);
+  EXPECT_EQ(scene.at(0), 319 * 8);
+  EXPECT_EQ(scene.at(1), 100);
   for (int k = 0; k < 160; ++k) {
     EXPECT_EQ(strips.at(102 * k), 16) << "strip " << k;
     EXPECT_EQ(strips.at(102 * k + 1), 100) << "strip " << k;
