@@ -19,6 +19,7 @@
 #include "frame_folder.h"
 #include "options.h"
 #include "pending_file.h"
+#include "platform/data_folder.h"
 #include "platform/speaker_synth.h"
 #include "png_writer.h"
 #include "progress_bar.h"
@@ -206,12 +207,11 @@ int main(int argc, char** argv) {
     host.set_trace_stream(&trace);
   }
 
-  std::error_code ec;
-  fs::current_path(o.dir, ec);
-  if (ec) {
-    std::cerr << "veldorin-render: cannot enter " << o.dir << ": " << ec.message() << "\n";
-    return 2;
-  }
+  // Without --dir, the show's own rule chooses the folder of the data files.
+  const auto dir = o.dir.empty() ? std::nullopt : std::optional<std::string>(o.dir);
+  if (!platform::enter_data_folder("veldorin-render", dir, std::cerr)) return 2;
+  platform::tell_data_file_faults_on_stderr("veldorin-render",
+                                            "give --dir DIR, the folder of the show's data files");
 
   // Making a video or frames takes a while; on a terminal a line shows how far it has come.
   std::optional<render::ProgressBar> progress;
