@@ -6,6 +6,7 @@
 
 #include "display/coordinates.h"
 #include "display/screen.h"
+#include "host/data_file_fault.h"
 #include "host/errors.h"
 #include "host/file_access.h"
 
@@ -135,6 +136,7 @@ void place_block(std::int16_t x, std::int16_t y, const Int16Array& array, int el
 
 void load_image_file(const std::string& name, Int16Array& array, int element) {
   const std::size_t offset = array.byte_offset(element);
+  const DataFileInUse in_use(name);
   OpenFile file = open_for_reading(name);
   std::uint8_t header[FILE_HEADER_BYTES];
   if (file.read(header, FILE_HEADER_BYTES) < FILE_HEADER_BYTES) {

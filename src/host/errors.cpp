@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/data_file_fault.h"
 #include "host/file_access.h"
 #include "platform/host.h"
 #include "show/show_driver.h"
@@ -100,6 +101,7 @@ void finish_after_error(std::uint8_t number, ErrorPlace place) {
     ~Clear() { finishing = false; }
   } clear;
   h.write_console(report_line(number, place));
+  tell_data_file_fault(number);
   if (h.tracing()) h.trace("error", {{"number", std::int64_t{number}}});
   close_all_files();
   stop_sound();

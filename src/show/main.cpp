@@ -1,10 +1,124 @@
-// veldorin: the show as a viewer runs it. It reads no command line and no configuration, and
-// reads its data files from the current directory.
+// veldorin: the show as a viewer runs it. The show itself reads no command line: the options
+// choose only where and how it is presented (the folder of its data files, a trace of it), never
+// what it does.
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/data_folder.h"
 #include "platform/live_host.h"
 #include "show/show_driver.h"
 
-int main() {
+namespace {
+
+constexpr int USAGE_ERROR = 2;
+
+struct OptionSpec {
+  std::string_view name;
+  std::string_view value;  // empty: the option takes none
+  std::string_view help;
+};
+
+constexpr OptionSpec OPTIONS[] = {
+    {"--data", "DIR", "run the show in DIR, the folder of its five data files"},
+    {"--trace", "FILE", "write the show's trace events to FILE, one JSON line each"},
+    {"--help", "", "print this help and exit"},
+    {"--version", "", "print the version and exit"},
+};
+
+void print_usage(std::ostream& out) {
+  out << "usage: veldorin [--data DIR] [--trace FILE]\n"
+         "The Christmas-night show in a window; Escape ends it, F11 or Alt+Enter switches to\n"
+         "full screen. Without --data it runs in the current folder, or in the installed data\n"
+         "folder when the current one holds none of its files.\n";
+  for (const OptionSpec& option : OPTIONS) {
+    std::string left = "  " + std::string(option.name);
+    if (!option.value.empty()) left += " " + std::string(option.value);
+    left.resize(std::max<std::size_t>(left.size() + 2, 18), ' ');
+    out << left << option.help << "\n";
+  }
+}
+
+struct Command {
+  std::optional<std::string> data_dir;
+  veldorin::platform::LiveOptions live;
+  bool help = false;
+  bool version = false;
+};
+
+// Parses the options, "--name VALUE" or "--name=VALUE"; on a usage error sets `error`.
+std::optional<Command> parse(int argc, char** argv, std::string& error) {
+  Command command;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::optional<std::string> value;
+    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& option : OPTIONS) {
+      if (arg == option.name) spec = &option;
+    }
+    if (spec == nullptr) {
+      error = "unknown option " + arg;
+      return std::nullopt;
+    }
+    if (spec->value.empty() && value) {
+      error = "option " + arg + " takes no value";
+      return std::nullopt;
+    }
+    if (!spec->value.empty() && !value) {
+      if (i + 1 >= argc) {
+        error = "option " + arg + " needs a value";
+        return std::nullopt;
+      }
+      value = argv[++i];
+    }
+    if (arg == "--data") {
+      command.data_dir = *value;
+    } else if (arg == "--trace") {
+      command.live.trace_path = *value;
+    } else if (arg == "--help") {
+      command.help = true;
+    } else {
+      command.version = true;
+    }
+  }
+  return command;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto command = parse(argc, argv, error);
+  if (!command) {
+    std::cerr << "veldorin: " << error << "\n";
+    print_usage(std::cerr);
+    return USAGE_ERROR;
+  }
+  if (command->help) {
+    print_usage(std::cout);
+    return 0;
+  }
+  if (command->version) {
+    std::cout << "veldorin " << VELDORIN_VERSION << "\n";
+    return 0;
+  }
+  // A trace named relative to where the show was started stays there, whichever folder it runs in.
+  veldorin::platform::LiveOptions live = command->live;
+  if (!live.trace_path.empty())
+    live.trace_path = std::filesystem::absolute(live.trace_path).string();
+  if (!veldorin::platform::enter_data_folder("veldorin", command->data_dir, std::cerr)) {
+    return USAGE_ERROR;
+  }
+  veldorin::platform::tell_data_file_faults_on_stderr(
+      "veldorin", "run the show in the folder of its data files, or give --data DIR");
   return veldorin::platform::run_on_live_host(
       [](veldorin::platform::Host& host) { return veldorin::run_program(host); },
-      [] { veldorin::end_show(); });
+      [] { veldorin::end_show(); }, live);
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "display/screen.h"
+#include "host/data_file_fault.h"
 #include "host/errors.h"
 #include "host/file_access.h"
 #include "platform/host.h"
@@ -92,6 +93,7 @@ void run_fade(std::int16_t steps, std::int16_t escape_allowed, Blend blend) {
 }  // namespace
 
 void load_palette_file(const std::string& name, PaletteSet& set) {
+  const DataFileInUse in_use(name);
   OpenFile file = open_or_create(name);
   // Whatever the file does not reach reads as zero.
   std::array<std::uint8_t, PALETTE_BYTES> bytes{};

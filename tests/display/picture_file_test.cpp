@@ -15,6 +15,7 @@
 #include "display/blocks.h"
 #include "host/file_access.h"
 #include "screen_fixture.h"
+#include "support/scratch_dir.h"
 #include "support/unprivileged.h"
 
 namespace veldorin::testing {
@@ -40,9 +41,7 @@ class PictureFileTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    char pattern[] = "/tmp/veldorin-pictures-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = make_scratch_dir("veldorin-pictures");
   }
   void TearDown() override {
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);

@@ -13,6 +13,7 @@
 
 #include "support/fixtures.h"
 #include "support/render_run.h"
+#include "support/scratch_dir.h"
 #include "support/unprivileged.h"
 
 namespace veldorin::testing {
@@ -134,14 +135,18 @@ struct Fault {
   std::string report;   // what the show writes on standard output: nothing, or its report
   bool modes = false;   // a fault of file modes: run where they bind
   std::string created;  // the file the show makes: a missing palette, created empty
+  std::string file;     // the data file that failed to load, told on standard error, and why
+  std::string why;
   friend void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 };
 
-Fault fatal(const std::string& name, Spoil spoil, std::string report, bool modes = false) {
-  return {name, std::move(spoil), std::move(report), modes, ""};
+// A fatal fault of `file`; `why` is empty when the file loaded and what it held failed later.
+Fault fatal(const std::string& name, Spoil spoil, std::string report, std::string file,
+            std::string why, bool modes = false) {
+  return {name, std::move(spoil), std::move(report), modes, "", std::move(file), std::move(why)};
 }
 Fault runs_on(const std::string& name, Spoil spoil, bool modes = false, std::string created = "") {
-  return {name, std::move(spoil), "", modes, std::move(created)};
+  return {name, std::move(spoil), "", modes, std::move(created), "", ""};
 }
 
 std::vector<Fault> faults() {
@@ -164,30 +169,37 @@ std::vector<Fault> faults() {
       {"VELD2.GFX", "strips", STRIPS_PLACE, replace("VELD2.GFX", strips_with_extra_bytes(2)),
        patch16("VELD2.GFX", 7 + 2, 151)}};
   for (const Picture& p : pictures) {
+    const std::string f = p.file, short_file = "shorter than its header says";
+    all.push_back(fatal(p.tag + "_missing", remove_file(f), report("File not found", p.place), f,
+                        "no such file"));
+    all.push_back(fatal(p.tag + "_directory", directory_instead(f), report(access, p.place), f,
+                        "a folder, not a file"));
+    all.push_back(fatal(p.tag + "_named_pipe", named_pipe_instead(f), report(access, p.place), f,
+                        "not a plain file"));
+    all.push_back(fatal(p.tag + "_unreadable", unreadable(f), report(access, p.place), f,
+                        "may not be read", true));
+    all.push_back(fatal(p.tag + "_empty", cut_to(f, 0), report(bad_mode, p.place), f, short_file));
     all.push_back(
-        fatal(p.tag + "_missing", remove_file(p.file), report("File not found", p.place)));
-    all.push_back(fatal(p.tag + "_directory", directory_instead(p.file), report(access, p.place)));
-    all.push_back(
-        fatal(p.tag + "_named_pipe", named_pipe_instead(p.file), report(access, p.place)));
-    all.push_back(fatal(p.tag + "_unreadable", unreadable(p.file), report(access, p.place), true));
-    all.push_back(fatal(p.tag + "_empty", cut_to(p.file, 0), report(bad_mode, p.place)));
-    all.push_back(fatal(p.tag + "_short_header", cut_to(p.file, 6), report(bad_mode, p.place)));
+        fatal(p.tag + "_short_header", cut_to(f, 6), report(bad_mode, p.place), f, short_file));
     // The length field still gives the whole picture.
+    all.push_back(fatal(p.tag + "_short_data", cut_to(f, 7 + 1000), report(bad_mode, p.place), f,
+                        short_file));
+    all.push_back(fatal(p.tag + "_too_long_for_array", p.too_long, report(illegal, p.place), f,
+                        "holds more than the show has room for"));
+    // The file loaded; placing what it holds failed, which the report alone tells.
     all.push_back(
-        fatal(p.tag + "_short_data", cut_to(p.file, 7 + 1000), report(bad_mode, p.place)));
-    all.push_back(fatal(p.tag + "_too_long_for_array", p.too_long, report(illegal, p.place)));
-    all.push_back(fatal(p.tag + "_off_the_screen", p.off_the_screen, report(illegal, p.place)));
+        fatal(p.tag + "_off_the_screen", p.off_the_screen, report(illegal, p.place), f, ""));
   }
   for (int n = 1; n <= 3; ++n) {
     const std::string file = "VELDV" + std::to_string(n) + ".PAL";
     const std::string tag = "palette" + std::to_string(n);
     all.push_back(runs_on(tag + "_missing", remove_file(file), false, file));
-    all.push_back(
-        fatal(tag + "_directory", directory_instead(file), report(access, palette_place(n))));
-    all.push_back(
-        fatal(tag + "_named_pipe", named_pipe_instead(file), report(access, palette_place(n))));
-    all.push_back(
-        fatal(tag + "_unreadable", unreadable(file), report(access, palette_place(n)), true));
+    all.push_back(fatal(tag + "_directory", directory_instead(file),
+                        report(access, palette_place(n)), file, "a folder, not a file"));
+    all.push_back(fatal(tag + "_named_pipe", named_pipe_instead(file),
+                        report(access, palette_place(n)), file, "not a plain file"));
+    all.push_back(fatal(tag + "_unreadable", unreadable(file), report(access, palette_place(n)),
+                        file, "may not be read", true));
     // Whatever a short file does not reach is black.
     all.push_back(runs_on(tag + "_short", cut_to(file, 100)));
     all.push_back(runs_on(tag + "_above_63", replace(file, bright_palette())));
@@ -203,16 +215,15 @@ std::vector<Fault> faults() {
         fs::remove(dir / "VELDV2.PAL");
         read_only_folder(dir);
       },
-      report(access, palette_place(2)), true));
+      report(access, palette_place(2)), "VELDV2.PAL",
+      "missing, and the folder may not be written to make it", true));
   return all;
 }
 
 class DataFileFault : public ::testing::TestWithParam<Fault> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/veldorin-faults-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = make_scratch_dir("veldorin-faults");
     fs::create_directory(data());
     fs::create_directory(root_ / "out");
     write_minimal_data(data());
@@ -238,7 +249,13 @@ TEST_P(DataFileFault, EndsWithItsReportOrRunsOnAndChangesNoFile) {
   ASSERT_NE(run.status, 126) << "root could not be given up for a case about file modes";
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, f.report);
-  EXPECT_EQ(run.err, "");
+  // One more line on standard error names the file that failed to load, the folder and why.
+  const std::string told = f.why.empty()
+                               ? ""
+                               : "veldorin-render: " + f.file + ": " + f.why + " in " +
+                                     fs::canonical(data()).string() +
+                                     "; give --dir DIR, the folder of the show's data files\n";
+  EXPECT_EQ(run.err, told);
   const auto events = read_trace(trace());
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().ev, "exit");

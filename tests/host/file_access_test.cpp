@@ -10,6 +10,7 @@
 
 #include "host/errors.h"
 #include "host/file_access.h"
+#include "support/scratch_dir.h"
 
 namespace veldorin::testing {
 namespace {
@@ -28,9 +29,7 @@ int open_error(OpenFile (*open)(const std::string&), const std::string& path) {
 // A named pipe where a data file should be has no end: reading it would hold the show forever,
 // before its screen is even open, so it is refused as a file the show cannot read.
 TEST(FileAccess, ANamedPipeIsRefusedRatherThanWaitedOn) {
-  char pattern[] = "/tmp/veldorin-files-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
+  const fs::path dir = make_scratch_dir("veldorin-files");
   const std::string pipe = (dir / "VELD1.GFX").string();
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 
@@ -51,9 +50,7 @@ TEST(FileAccess, ANamedPipeIsRefusedRatherThanWaitedOn) {
 // Only a file that is truly missing is created. A name left pointing nowhere would otherwise have
 // the show create a file wherever the link points.
 TEST(FileAccess, ALinkToNowhereIsNotFollowedToCreateAFile) {
-  char pattern[] = "/tmp/veldorin-files-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path dir = pattern;
+  const fs::path dir = make_scratch_dir("veldorin-files");
   const fs::path target = dir / "elsewhere" / "planted";
   fs::create_directory(dir / "elsewhere");
   fs::create_symlink(target, dir / "VELDV1.PAL");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "art_files.h"
+#include "icon.h"
 #include "preview.h"
 
 namespace {
@@ -13,7 +14,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: make_art DIR            write VELD1.GFX, VELD2.GFX, VELDV1..3.PAL into DIR\n"
-               "       make_art --preview DIR  write PNG pictures of every phase into DIR\n");
+               "       make_art --preview DIR  write PNG pictures of every phase into DIR\n"
+               "       make_art --icons DIR    write the icon at every size into DIR\n");
   return 2;
 }
 
@@ -54,6 +56,11 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--preview") {
     if (veldorin::art::write_previews(argv[2])) return 0;
     std::fprintf(stderr, "make_art: cannot write the previews into %s\n", argv[2]);
+    return 1;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--icons") {
+    if (veldorin::art::write_icons(argv[2])) return 0;
+    std::fprintf(stderr, "make_art: cannot write the icons into %s\n", argv[2]);
     return 1;
   }
   return usage();

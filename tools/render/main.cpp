@@ -16,6 +16,7 @@
 #include "ending_host.h"
 #include "options.h"
 #include "outputs.h"
+#include "platform/data_folder.h"
 #include "progress_bar.h"
 #include "show/show_driver.h"
 
@@ -150,14 +151,12 @@ int main(int argc, char** argv) {
   set_up_run(host, o, stdin_fd);
   host.set_console_stream(&std::cout);
 
-  // The show runs in its data folder, the one --dir names (by default the current folder); every
-  // path of the command line is absolute by now, and ffmpeg has been found.
-  std::error_code ec;
-  fs::current_path(o.dir, ec);
-  if (ec) {
-    std::cerr << "veldorin-render: cannot enter " << o.dir << ": " << ec.message() << "\n";
-    return 2;
-  }
+  // The show runs in its data folder: the one --dir names, or without it the one the show's own
+  // rule chooses. Every path of the command line is absolute by now, and ffmpeg has been found.
+  const auto dir = o.dir.empty() ? std::nullopt : std::optional<std::string>(o.dir);
+  if (!platform::enter_data_folder("veldorin-render", dir, std::cerr)) return 2;
+  platform::tell_data_file_faults_on_stderr("veldorin-render",
+                                            "give --dir DIR, the folder of the show's data files");
 
   // Making a video or frames takes a while; on a terminal a line shows how far it has come.
   std::optional<render::ProgressBar> progress;

@@ -23,7 +23,7 @@ struct TimedKey {
 };
 
 struct Options {
-  std::string dir = ".";
+  std::string dir;  // empty: none given, and the show's own rule chooses the folder
   std::int64_t start_hundredths = 20LL * 3600 * 100;
   std::vector<TimedKey> keys;
   std::optional<std::string> stdin_file;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace veldorin::platform {
@@ -15,8 +16,8 @@ TEST(ConsoleInput, PipesAndFilesAreKeysTerminalsAndNothingAreNot) {
   ASSERT_EQ(pipe(pipe_fds), 0);
   EXPECT_TRUE(input_is_redirected(pipe_fds[0]));
 
-  char name[] = "/tmp/veldorin-input-XXXXXX";
-  const int file = mkstemp(name);
+  std::string name = (std::filesystem::temp_directory_path() / "veldorin-input-XXXXXX").string();
+  const int file = mkstemp(name.data());
   ASSERT_GE(file, 0);
   EXPECT_TRUE(input_is_redirected(file));
 
@@ -26,7 +27,7 @@ TEST(ConsoleInput, PipesAndFilesAreKeysTerminalsAndNothingAreNot) {
   close(null);
   EXPECT_FALSE(input_is_redirected(null));  // closed
   close(file);
-  unlink(name);
+  unlink(name.c_str());
   close(pipe_fds[0]);
   close(pipe_fds[1]);
 }
@@ -54,8 +55,8 @@ TEST(ConsoleInput, EachReadTakesOneByteAndTheEndIsReported) {
 }
 
 TEST(ConsoleInput, AFileIsReadToItsEndAndLeftWhereTheShowStopped) {
-  char name[] = "/tmp/veldorin-input-XXXXXX";
-  const int fd = mkstemp(name);
+  std::string name = (std::filesystem::temp_directory_path() / "veldorin-input-XXXXXX").string();
+  const int fd = mkstemp(name.data());
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "xyz", 3), 3);
   lseek(fd, 0, SEEK_SET);
@@ -65,7 +66,7 @@ TEST(ConsoleInput, AFileIsReadToItsEndAndLeftWhereTheShowStopped) {
   EXPECT_EQ(read_input_byte(fd).codes[0], 'z');
   EXPECT_EQ(read_input_byte(fd).status, KeyRead::Status::end_of_input);
   close(fd);
-  unlink(name);
+  unlink(name.c_str());
 }
 
 TEST(ConsoleInput, ATerminalIsLeftAsItWasFound) {

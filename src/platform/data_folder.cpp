@@ -1,0 +1,166 @@
+#include "platform/data_folder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "host/data_file_fault.h"
+#include "host/errors.h"
+
+namespace veldorin::platform {
+namespace fs = std::filesystem;
+namespace {
+
+bool same_but_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+bool is_data_file_name(std::string_view name, bool any_case) {
+  return std::any_of(DATA_FILE_NAMES.begin(), DATA_FILE_NAMES.end(), [&](std::string_view data) {
+    return any_case ? same_but_case(name, data) : name == data;
+  });
+}
+
+// The names in `folder` that are `name` under another case, in order.
+std::vector<std::string> other_cases(const fs::path& folder, std::string_view name) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string entry = it->path().filename().string();
+    if (entry != name && same_but_case(entry, name)) found.push_back(entry);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Why a file that could not be opened for the show was refused, as the folder now shows it.
+std::string refusal(const fs::path& file) {
+  std::error_code error;
+  const fs::file_status link = fs::symlink_status(file, error);
+  if (!fs::exists(link)) return "missing, and the folder may not be written to make it";
+  const fs::file_status target = fs::status(file, error);
+  if (!fs::exists(target)) return "a link to nowhere";
+  if (fs::is_directory(target)) return "a folder, not a file";
+  if (!fs::is_regular_file(target)) return "not a plain file";
+  return "may not be read";
+}
+
+std::string reason(std::uint8_t number, const fs::path& file) {
+  switch (number) {
+    case ERR_FILE_NOT_FOUND:
+      return "no such file";
+    case ERR_PATH_NOT_FOUND:
+      return "no such file, nor the folder";
+    case ERR_BAD_FILE_MODE:
+      return "shorter than its header says";
+    case ERR_PERMISSION_DENIED:
+      return "locked by another program";
+    case ERR_PATH_FILE_ACCESS:
+      return refusal(file);
+    case ERR_ILLEGAL_FUNCTION_CALL:
+      return "holds more than the show has room for";
+    default:
+      return std::string(error_message(number));
+  }
+}
+
+}  // namespace
+
+bool holds_data_files(const fs::path& folder, bool any_case) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (is_data_file_name(it->path().filename().string(), any_case)) return true;
+  }
+  return false;
+}
+
+std::optional<fs::path> installed_data_folder(const fs::path& program) {
+  if (program.empty()) return std::nullopt;
+  const fs::path folder = program.parent_path().parent_path() / "share" / "veldorin";
+  if (!holds_data_files(folder, false)) return std::nullopt;
+  return folder;
+}
+
+fs::path running_program() {
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::path() : program;
+}
+
+DataFolderChoice choose_data_folder(const fs::path& current,
+                                    const std::optional<fs::path>& installed) {
+  // A folder that holds any of the files under another case is meant as the data folder: it
+  // stays, and the file that then fails is told with the name the folder holds.
+  if (installed && !holds_data_files(current, true)) return {*installed, true};
+  return {current, false};
+}
+
+bool enter_data_folder(std::string_view program, const std::optional<std::string>& given,
+                       std::ostream& err) {
+  std::error_code error;
+  fs::path folder;
+  if (given) {
+    folder = *given;
+  } else {
+    const fs::path current = fs::current_path(error);
+    if (error) {
+      err << program << ": cannot tell the current folder: " << error.message() << "\n";
+      return false;
+    }
+    const DataFolderChoice choice =
+        choose_data_folder(current, installed_data_folder(running_program()));
+    if (!choice.installed) return true;
+    folder = choice.folder;
+    err << program << ": no data files in " << current.string() << "; the show runs in "
+        << folder.string() << ", the installed data folder\n";
+  }
+  fs::current_path(folder, error);
+  if (error) {
+    err << program << ": cannot enter " << folder.string() << ": " << error.message() << "\n";
+    return false;
+  }
+  return true;
+}
+
+std::string data_file_fault_line(std::string_view program, std::uint8_t number,
+                                 std::string_view name, const fs::path& folder,
+                                 std::string_view hint) {
+  std::string line(program);
+  line += ": ";
+  line += name;
+  line += ": ";
+  line += reason(number, folder / name);
+  line += " in ";
+  line += folder.string();
+  // A file that is not there at all may be there under another case of its name (copied from a
+  // medium that keeps no case).
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(folder / name, error))) {
+    const auto others = other_cases(folder, name);
+    if (!others.empty()) {
+      line += ", which holds " + others.front() + " (the show asks for the name as " +
+              std::string(name) + ")";
+    }
+  }
+  line += "; ";
+  line += hint;
+  return line;
+}
+
+void tell_data_file_faults_on_stderr(std::string program, std::string hint) {
+  set_data_file_fault_notice([program = std::move(program), hint = std::move(hint)](
+                                 std::uint8_t number, const std::string& name) {
+    std::error_code error;
+    fs::path folder = fs::current_path(error);
+    if (error) folder = ".";
+    std::cerr << data_file_fault_line(program, number, name, folder, hint) << std::endl;
+  });
+}
+
+}  // namespace veldorin::platform

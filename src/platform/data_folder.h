@@ -1,0 +1,54 @@
+// Where the show finds its five data files. It reads them from its current folder; a program
+// given no folder of its own runs in the current one when that holds any of the files (under any
+// case of their names), and otherwise in the installed data folder, share/veldorin beside the
+// installed program, when there is one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace veldorin::platform {
+
+inline constexpr std::array<std::string_view, 5> DATA_FILE_NAMES = {
+    "VELD1.GFX", "VELD2.GFX", "VELDV1.PAL", "VELDV2.PAL", "VELDV3.PAL"};
+
+// Whether `folder` holds a data file: under its exact name, or (any_case) under any case of it.
+bool holds_data_files(const std::filesystem::path& folder, bool any_case);
+
+// share/veldorin beside the folder of `program` (…/bin/veldorin gives …/share/veldorin) when it
+// holds the data files.
+std::optional<std::filesystem::path> installed_data_folder(const std::filesystem::path& program);
+
+// The running program's own file, as the system knows it (empty when it cannot be told).
+std::filesystem::path running_program();
+
+struct DataFolderChoice {
+  std::filesystem::path folder;
+  bool installed = false;  // the current folder held none of the files
+};
+DataFolderChoice choose_data_folder(const std::filesystem::path& current,
+                                    const std::optional<std::filesystem::path>& installed);
+
+// Makes the data folder the current one: `given` when there is one, otherwise the folder the
+// rule above chooses, which is said in one line on `err` when it is the installed one. False
+// (after one line on `err`) when the folder cannot be entered.
+bool enter_data_folder(std::string_view program, const std::optional<std::string>& given,
+                       std::ostream& err);
+
+// The line that says more about a data file that failed to load: the file, the folder and why,
+// and, for a missing file, a name in the folder that differs from it only in case. `hint` says
+// what to do about it.
+std::string data_file_fault_line(std::string_view program, std::uint8_t number,
+                                 std::string_view name, const std::filesystem::path& folder,
+                                 std::string_view hint);
+
+// From now on a data file that fails to load is told in that line on standard error, after the
+// report, with the current folder.
+void tell_data_file_faults_on_stderr(std::string program, std::string hint);
+
+}  // namespace veldorin::platform

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# --help prints the usage on standard output with status 0, each option on a line of its own
+# ("  --name ..."); --version prints "PROGRAM VERSION"; the manual page names the same options in
+# its OPTIONS section and the same version in its title line. For the show, an unknown option is
+# a usage error: status 2, one line and the usage on standard error, nothing on standard output.
+#
+# Usage: manuals_test.sh PROGRAM PAGE
+set -u
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+skipped=""
+
+# The options a manual page describes: the first word of each tagged paragraph (.TP) in OPTIONS.
+page_options() {
+  awk '/^\.SH /{ in_options = ($2 == "OPTIONS") } in_options && tagged { print; tagged = 0 }
+       in_options && /^\.TP/ { tagged = 1 }' "$1" |
+    grep -oE '^\.[BI]+ +(\\-){2}[a-z][a-z\\-]*' | sed -e 's/^\.[BI]* *//' -e 's/\\-/-/g' | sort
+}
+
+while [ $# -ge 2 ]; do
+  program=$1 page=$2
+  shift 2
+  name=$(basename "$program")
+  "$program" --help >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+  if [ $status -ne 0 ] && [ "$name" != veldorin ]; then
+    skipped="$skipped $name"  # a program that has no --help yet is left out, not failed
+    continue
+  fi
+  [ $status -eq 0 ] || fail "$name --help: status $status"
+  [ -s "$work/err" ] && fail "$name --help wrote on standard error: $(cat "$work/err")"
+  grep -oE '^  --[a-z][a-z-]*' "$work/out" | sed 's/^  //' | sort >"$work/help-options"
+  page_options "$page" >"$work/page-options"
+  [ -s "$work/help-options" ] || fail "$name --help lists no option"
+  if ! diff -u "$work/help-options" "$work/page-options" >"$work/diff"; then
+    fail "$name: --help and $(basename "$page") name different options:"
+    cat "$work/diff"
+  fi
+
+  version=$("$program" --version 2>"$work/err" </dev/null)
+  status=$?
+  [ $status -eq 0 ] || fail "$name --version: status $status"
+  [[ "$version" =~ ^$name\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$name --version printed '$version'"
+  grep -q "^\.TH [^ ]* [0-9] [^ ]* \"$version\"" "$page" ||
+    fail "$(basename "$page") does not give the version '$version' in its title line"
+
+  if [ "$name" = veldorin ]; then
+    "$program" --no-such-option >"$work/out" 2>"$work/err" </dev/null
+    status=$?
+    [ $status -eq 2 ] || fail "an unknown option: status $status"
+    [ -s "$work/out" ] && fail "an unknown option wrote on standard output"
+    [ "$(head -1 "$work/err")" = "veldorin: unknown option --no-such-option" ] ||
+      fail "an unknown option is told as '$(head -1 "$work/err")'"
+    grep -q '^usage: veldorin' "$work/err" || fail "an unknown option does not show the usage"
+    for args in "--data" "--help=x" "--data $work/no-such-folder"; do
+      # shellcheck disable=SC2086
+      "$program" $args >"$work/out" 2>"$work/err" </dev/null
+      status=$?
+      [ $status -eq 2 ] || fail "veldorin $args: status $status"
+      [ -s "$work/err" ] || fail "veldorin $args: nothing on standard error"
+    done
+  fi
+done
+
+if [ $failures -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+if [ -n "$skipped" ]; then
+  echo "checked; no --help yet, left out:$skipped"
+  exit 77
+fi
+echo "help, versions and manual pages agree"
