@@ -163,7 +163,9 @@ TEST(RenderConsole, TheKeyPromptOnlyWhenStandardInputIsNotRedirected) {
   EXPECT_EQ(redirected.status, 0) << redirected.err;
   EXPECT_NE(redirected.out.find("File not found"), std::string::npos);
   EXPECT_EQ(redirected.out.find("Hit any key"), std::string::npos);
-  EXPECT_EQ(redirected.err, "");
+  // Only the line that names the missing data file, nothing of a prompt that could not be answered.
+  EXPECT_EQ(redirected.err.find('\n'), redirected.err.size() - 1) << redirected.err;
+  EXPECT_NE(redirected.err.find("VELD1.GFX: no such file"), std::string::npos) << redirected.err;
   fs::remove_all(dir);
 }
 

@@ -46,8 +46,10 @@ while [ $# -ge 2 ]; do
   status=$?
   [ $status -eq 0 ] || fail "$name --version: status $status"
   [[ "$version" =~ ^$name\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$name --version printed '$version'"
-  grep -q "^\.TH [^ ]* [0-9] [^ ]* \"$version\"" "$page" ||
-    fail "$(basename "$page") does not give the version '$version' in its title line"
+  # The title line names the package and its version, which both programs share.
+  number=${version##* }
+  grep -q "^\.TH [^ ]* [0-9] [^ ]* \"veldorin $number\"" "$page" ||
+    fail "$(basename "$page") does not give the version 'veldorin $number' in its title line"
 
   if [ "$name" = veldorin ]; then
     "$program" --no-such-option >"$work/out" 2>"$work/err" </dev/null
