@@ -7,22 +7,32 @@ namespace veldorin::platform {
 namespace {
 
 // The moments the card asks at wobble by a millisecond or more (the card's thread is scheduled
-// like any other), while its clock drifts from the time base by a steady fraction: the follower
-// reacts fast while it learns the card's pace, then slowly, so that the wobble barely moves the
-// pitch. Its reach, in periods, grows from START_REACH to FINAL_REACH (about two seconds of
-// periods of 10 ms).
-constexpr double START_REACH_PERIODS = 4.0;
-constexpr double FINAL_REACH_PERIODS = 200.0;
-// How quickly the reach grows: by one period every this many periods.
-constexpr double REACH_GROWTH_PERIODS = 4.0;
-// Cards whose clock is further off than this are not followed but taken up again.
-constexpr double MAX_RATE_DIFFERENCE = 0.05;
-// See next_period: 2 ms, and 1 % (a sixth of a semitone) of pitch while the sound catches up.
-constexpr double CATCH_UP_CYCLES = 0.002 * GENERATOR_CLOCK_HZ;
-constexpr double CATCH_UP_RATE = 0.01;
-// The first requests of a card come in a burst while it fills its buffer: what is taken up again
-// then is part of the start, not a stall.
-constexpr Cycles STARTING_CYCLES = GENERATOR_CLOCK_HZ / 4;
+// like any other), while its clock drifts from the time base by a steady fraction, or, for a card
+// driven by a timer on a busy machine, by a fraction that changes with the load. While the card
+// starts, its pace is measured outright (the samples it took over the time it took them); from
+// then on a loop follows it with a reach of FOLLOW_REACH periods (a third of a second of periods of
+// 10 ms): slow enough that the wobble barely moves the pitch, fast enough to keep up with a
+// timer's wandering within a few milliseconds.
+constexpr double FOLLOW_REACH_PERIODS = 30.0;
+// Cards whose clock is further off than this are not followed but taken up again. (A card driven
+// by a timer on a busy machine can fall 5 % behind.)
+constexpr double MAX_RATE_DIFFERENCE = 0.08;
+// The pull on the offset changes the pitch by at most this much (two thirds of a semitone) beyond
+// the learnt pace; while it is held there the pace is learnt at a quarter of its rate, so that a
+// step of the offset (the card missed a moment) teaches little, and a jump of the card's pace
+// still gets learnt.
+constexpr double PULL_LIMIT = 0.04;
+constexpr double HELD_LEARNING = 0.25;
+// The largest change of pace from one period to the next, once started.
+constexpr double MAX_RATE_STEP = 0.002;
+// The first requests of a card come in a burst while it fills its buffer, and its pace is not
+// known yet: for STARTING_PERIODS (three quarters of a second of periods of 10 ms, while the show
+// is still silent) the sound is put in its place whenever it strays by STARTING_TOLERANCE, not
+// counted as a resync, and the pace is measured from the PACE_FROM_PERIOD-th request on (after the
+// burst).
+constexpr std::int64_t STARTING_PERIODS = 75;
+constexpr std::int64_t PACE_FROM_PERIOD = 10;
+constexpr double STARTING_TOLERANCE_CYCLES = 0.010 * GENERATOR_CLOCK_HZ;
 
 }  // namespace
 
@@ -63,32 +73,47 @@ CardClockFollower::Period CardClockFollower::next_period(Cycles now, Cycles posi
   const double ahead_limit =
       static_cast<double>(delay_cycles_ - card_buffer_cycles_) - period_cycles;
   if (error < -static_cast<double>(delay_cycles_) || error > std::max(ahead_limit, 0.0)) {
-    return take_up_again(now, position, count, now >= STARTING_CYCLES);
+    return take_up_again(now, position, count, periods_ >= STARTING_PERIODS);
   }
-  // While the card starts, its place is found rather than caught up with.
-  if (now < STARTING_CYCLES && std::fabs(error) > CATCH_UP_CYCLES) {
-    return take_up_again(now, position, count, false);
+  // While the card starts its pace is measured outright, and its place is found again when it
+  // strays far (the burst of the first requests); the loop below only pulls.
+  const bool starting = periods_ < STARTING_PERIODS;
+  if (starting) {
+    if (periods_ == PACE_FROM_PERIOD) {
+      pace_from_ = now;
+      pace_samples_ = 0;
+    } else if (periods_ > PACE_FROM_PERIOD) {
+      const double measured =
+          static_cast<double>(now - pace_from_) / static_cast<double>(pace_samples_);
+      rate_correction_ = std::clamp(1.0 - measured / nominal_cycles_per_sample_,
+                                    -MAX_RATE_DIFFERENCE, MAX_RATE_DIFFERENCE);
+    }
+    pace_samples_ += static_cast<std::int64_t>(count);
+    if (std::fabs(error) > STARTING_TOLERANCE_CYCLES) {
+      return take_up_again(now, position, count, false);
+    }
   }
 
   // A loop of the second order, critically damped: the proportional part pulls the offset back,
-  // the integral part learns the card's lasting difference of pace. An offset beyond
-  // CATCH_UP_CYCLES (the card missed a moment, or the loop is still learning) is made up at no more
-  // than CATCH_UP_RATE, and teaches the integral nothing: it is no difference of pace.
-  const double reach =
-      std::min(FINAL_REACH_PERIODS,
-               START_REACH_PERIODS + static_cast<double>(periods_) / REACH_GROWTH_PERIODS);
-  const double omega = 1.0 / reach;
-  const double smoothing = std::min(1.0, 4.0 * omega);
+  // the integral part follows the card's pace.
+  constexpr double omega = 1.0 / FOLLOW_REACH_PERIODS;
+  constexpr double smoothing = 4.0 * omega;
   smoothed_error_ += (error - smoothed_error_) * smoothing;
   const double relative = smoothed_error_ / period_cycles;
-  if (std::fabs(smoothed_error_) < CATCH_UP_CYCLES) {
-    rate_correction_ = std::clamp(rate_correction_ + omega * omega * relative, -MAX_RATE_DIFFERENCE,
+  const double wanted_pull = -2.0 * omega * relative;
+  const double pull = std::clamp(wanted_pull, -PULL_LIMIT, PULL_LIMIT);
+  const double learnt = pull == wanted_pull ? relative : HELD_LEARNING * -pull / (2.0 * omega);
+  if (!starting) {
+    rate_correction_ = std::clamp(rate_correction_ + omega * omega * learnt, -MAX_RATE_DIFFERENCE,
                                   MAX_RATE_DIFFERENCE);
   }
-  const double pull = std::clamp(-2.0 * omega * relative, -CATCH_UP_RATE, CATCH_UP_RATE);
   const double change =
       std::clamp(pull - rate_correction_, -MAX_RATE_DIFFERENCE, MAX_RATE_DIFFERENCE);
-  cycles_per_sample_ = nominal_cycles_per_sample_ * (1.0 + change);
+  // A change of pace is a change of pitch: it comes on gradually.
+  const double now_change = cycles_per_sample_ / nominal_cycles_per_sample_ - 1.0;
+  const double step = starting ? MAX_RATE_DIFFERENCE : MAX_RATE_STEP;
+  cycles_per_sample_ =
+      nominal_cycles_per_sample_ * (1.0 + std::clamp(change, now_change - step, now_change + step));
 
   Period p;
   p.cycles_per_sample = cycles_per_sample_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace veldorin::platform {
@@ -58,6 +59,13 @@ bool SpeakerOutput::open(std::string& why) {
       have.freq, LIVE_OUTPUT_DELAY_CYCLES,
       static_cast<Cycles>(std::llround(have.samples * cycles_per_sample_)));
   resyncs_.reserve(MAX_KEPT_RESYNCS);
+  // For measuring the sound against the time base (bench/live/sound_offsets.sh): the moment of
+  // every period handed to the card, kept in memory and written when the output closes.
+  if (const char* path = std::getenv("VELDORIN_SOUND_PERIODS"); path != nullptr && *path != 0) {
+    period_log_path_ = path;
+    period_log_.reserve(
+        static_cast<std::size_t>(3600 * have.freq / std::max<int>(1, have.samples)));
+  }
   applying_.reserve(64);
   pending_.reserve(64);
   {
@@ -90,8 +98,23 @@ void SpeakerOutput::close() {
   SDL_CloseAudioDevice(device_);
   device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  write_period_log();
   const std::lock_guard lock(figures_mutex_);
   figures_.playing = false;
+}
+
+void SpeakerOutput::write_period_log() {
+  if (period_log_path_.empty()) return;
+  FILE* out = std::fopen(period_log_path_.c_str(), "w");
+  if (out == nullptr) return;
+  std::fprintf(out, "# asked_at_cycle first_sample count held first_cycle cycles_per_sample\n");
+  for (const PeriodRecord& r : period_log_) {
+    std::fprintf(out, "%lld %lld %u %u %lld %.9f\n", static_cast<long long>(r.asked_at),
+                 static_cast<long long>(r.first_sample), r.count, r.held,
+                 static_cast<long long>(r.first_cycle), r.cycles_per_sample);
+  }
+  std::fclose(out);
+  period_log_.clear();
 }
 
 void SpeakerOutput::generator_change(Cycles at, std::uint16_t divisor) {
@@ -122,9 +145,10 @@ void SDLCALL SpeakerOutput::callback(void* self, Uint8* stream, int len) {
   const auto count = static_cast<std::size_t>(len) / sizeof(std::int16_t);
   if (output->muted_) {
     std::memset(stream, 0, static_cast<std::size_t>(len));
-    return;
+  } else {
+    output->fill(samples, count);
   }
-  output->fill(samples, count);
+  output->samples_handed_ += static_cast<std::int64_t>(count);
 }
 
 void SpeakerOutput::fill(std::int16_t* out, std::size_t count) {
@@ -163,6 +187,11 @@ void SpeakerOutput::fill(std::int16_t* out, std::size_t count) {
   const Cycles first_cycle = synth_->next_sample_cycle();
   if (hold < count) synth_->render(out + hold, count - hold);
   last_sample_ = out[count - 1];
+  if (!period_log_path_.empty() && period_log_.size() < period_log_.capacity()) {
+    period_log_.push_back({now, samples_handed_, static_cast<std::uint32_t>(count),
+                           static_cast<std::uint32_t>(hold), first_cycle,
+                           period.cycles_per_sample});
+  }
 
   // How far behind the time base the period's first sample stands as it is handed over.
   const double behind_ms = cycles_to_ms(static_cast<double>(now - first_cycle));

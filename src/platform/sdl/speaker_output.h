@@ -100,6 +100,19 @@ class SpeakerOutput : public AudioSink {
   std::unique_ptr<CardClockFollower> follower_;
   double cycles_per_sample_ = 0;
 
+  // Samples handed to the card since it opened, silent ones included.
+  std::int64_t samples_handed_ = 0;
+  struct PeriodRecord {
+    Cycles asked_at;
+    std::int64_t first_sample;
+    std::uint32_t count, held;
+    Cycles first_cycle;
+    double cycles_per_sample;
+  };
+  std::string period_log_path_;
+  std::vector<PeriodRecord> period_log_;
+  void write_period_log();
+
   std::mutex figures_mutex_;
   Figures figures_;
   std::vector<Resync> resyncs_;
