@@ -123,7 +123,7 @@ double quantile(std::vector<double> v, double q) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: veldorin-sound-offsets --trace VIRTUAL.jsonl --raw SOUND.raw "
+               "usage: veldorin-sound-offsets --trace TRACE.jsonl --raw SOUND.raw "
                "[--pace PACE.txt] [--periods PERIODS.txt] [--rate HZ] [--list]\n");
   return 2;
 }
@@ -160,6 +160,10 @@ int main(int argc, char** argv) {
   }
   if (trace_path == nullptr || raw_path == nullptr || rate <= 0) return usage();
 
+  if (!std::ifstream(trace_path)) {
+    std::fprintf(stderr, "veldorin-sound-offsets: cannot read %s\n", trace_path);
+    return 1;
+  }
   const std::vector<Change> timeline = read_timeline(trace_path);
   if (timeline.empty()) {
     std::fprintf(stderr, "veldorin-sound-offsets: no tones in %s\n", trace_path);
@@ -328,8 +332,8 @@ int main(int argc, char** argv) {
     run_shift.resize(run + 1, 0);
     run_shift[run] = best_shift;
     std::printf(
-        "run %zu from %.3f s: %zu of %zu onsets matched, the live run %+.4f s from the "
-        "virtual one\n",
+        "run %zu from %.3f s: %zu of %zu onsets matched, heard %+.4f s from the trace's "
+        "moments (with a live trace and the period log: the delay the sound is heard at)\n",
         run, wanted[first], best.size(), last - first, best_shift);
     pairs.insert(pairs.end(), best.begin(), best.end());
     first = last;
