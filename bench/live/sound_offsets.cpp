@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
                                     stops.begin());
   };
   constexpr double MATCH_SECONDS = 0.015;
-  constexpr double SEARCH_SECONDS = 1.0;
+  constexpr double SEARCH_SECONDS = 5.0;
   struct Pair {
     std::size_t run;
     double wanted_s, heard_s;

@@ -10,8 +10,9 @@
 # Leaves in OUT_DIR (a new temporary folder by default): virtual.jsonl, sound.raw, pace.txt,
 # periods.txt (the moment of every period the speaker output handed the card), show.txt (the live
 # bench's figures: stretches, dry runs, the sound output's own counts) and offsets.txt (the
-# result, also printed). LIVE_TRACE=FILE compares with a trace of the live show instead of the
-# virtual one (then every run's shift is the output delay itself).
+# result, also printed). The tones come from the live bench's own trace (live.jsonl) where it
+# writes one, else from the virtual host's, or from LIVE_TRACE=FILE; with a live trace and the
+# period log, every run's shift is the delay the sound is heard at.
 set -eu
 build=$(cd "${1:?usage: sound_offsets.sh BUILD_DIR [OUT_DIR]}" && pwd)
 out=${2:-$(mktemp -d)}
@@ -36,10 +37,11 @@ fi
 
 (cd "$data" && "$build/tools/render/veldorin-render" --trace "$out/virtual.jsonl" --quiet)
 
-rm -f "$out/sound.raw" "$out/pace.txt"
+rm -f "$out/sound.raw" "$out/pace.txt" "$out/periods.txt" "$out/live.jsonl"
 (cd "$data" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/sound.raw" \
    VELDORIN_SOUND_PERIODS="$out/periods.txt" \
-   "$build/bench/live/veldorin-live-bench" --show </dev/null >"$out/show.txt" 2>&1) &
+   "$build/bench/live/veldorin-live-bench" --show --trace "$out/live.jsonl" \
+   </dev/null >"$out/show.txt" 2>&1) &
 show=$!
 # Four readings a second: the regression through some 500 of them pins the card's rate to a
 # few parts in a million.
@@ -51,7 +53,14 @@ while kill -0 "$show" 2>/dev/null; do
 done
 wait "$show" || { echo "the live show failed:" >&2; cat "$out/show.txt" >&2; exit 1; }
 
-trace=${LIVE_TRACE:-$out/virtual.jsonl}
+# The live show's own trace, where the live bench writes one, holds the tones where the live show
+# really had them (a dry run of the tone ring shifts the rest of a run); else the virtual one.
+trace=$out/virtual.jsonl
+if [ -s "$out/live.jsonl" ] && grep -q '"ev":"tone"' "$out/live.jsonl"; then
+  trace=$out/live.jsonl
+fi
+trace=${LIVE_TRACE:-$trace}
+echo "tones from $trace"
 {
   echo "== on the card's clock as the file grew (its average pace over a few seconds)"
   "$build/bench/live/veldorin-sound-offsets" --trace "$trace" --raw "$out/sound.raw" \
