@@ -133,8 +133,10 @@ SpeakerOutput::Figures SpeakerOutput::figures() {
 
 std::vector<SpeakerOutput::Resync> SpeakerOutput::take_resyncs() {
   std::vector<Resync> taken;
-  taken.reserve(MAX_KEPT_RESYNCS);
   const std::lock_guard lock(figures_mutex_);
+  if (resyncs_.empty()) return taken;
+  // The card's thread keeps appending without allocating: it gets a list with room again.
+  taken.reserve(MAX_KEPT_RESYNCS);
   taken.swap(resyncs_);
   return taken;
 }
@@ -219,6 +221,7 @@ void SpeakerOutput::fill(std::int16_t* out, std::size_t count) {
                                : -static_cast<Cycles>(std::llround(static_cast<double>(hold) *
                                                                    period.cycles_per_sample));
     if (resyncs_.size() < MAX_KEPT_RESYNCS) resyncs_.push_back({now, skipped});
+    resync_count_.fetch_add(1, std::memory_order_relaxed);
   }
 }
 

@@ -77,8 +77,10 @@ class SpeakerOutput : public AudioSink {
     Cycles skipped;  // how far the sound jumped: forward (left out) if positive, held if negative
   };
   // The resyncs since the last call, oldest first (the count in figures() has them all; at most
-  // MAX_KEPT_RESYNCS wait here for a reader).
+  // MAX_KEPT_RESYNCS wait here for a reader). resync_count() is the cheap test for new ones, from
+  // any thread: the show's thread can look at every wait and trace each resync it finds.
   std::vector<Resync> take_resyncs();
+  std::int64_t resync_count() const { return resync_count_.load(std::memory_order_relaxed); }
   static constexpr std::size_t MAX_KEPT_RESYNCS = 256;
 
  private:
@@ -116,6 +118,7 @@ class SpeakerOutput : public AudioSink {
   std::mutex figures_mutex_;
   Figures figures_;
   std::vector<Resync> resyncs_;
+  std::atomic<std::int64_t> resync_count_{0};
   double behind_sum_ms_ = 0;
   std::int64_t behind_count_ = 0;
 };
