@@ -25,7 +25,7 @@ struct Card {
   double wobble_ms = 0.0;
   double stall_at_s = -1.0;
   double stall_ms = 0.0;
-  // A card paced by a timer: its pace wanders by this fraction, over a few seconds.
+  // A card paced by a timer: its pace wanders by this fraction, to and fro over ten seconds.
   double wander = 0.0;
   // From this moment on, slower by this fraction (a machine that got busy).
   double slows_at_s = -1.0;
