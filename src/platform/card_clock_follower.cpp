@@ -32,6 +32,9 @@ constexpr double MAX_RATE_STEP = 0.002;
 // burst).
 constexpr std::int64_t STARTING_PERIODS = 75;
 constexpr std::int64_t PACE_FROM_PERIOD = 10;
+// The measured pace is used once it spans this many periods: over fewer, a millisecond of wobble
+// would make it several per cent wrong.
+constexpr std::int64_t PACE_MEASURED_OVER_PERIODS = 20;
 constexpr double STARTING_TOLERANCE_CYCLES = 0.010 * GENERATOR_CLOCK_HZ;
 
 }  // namespace
@@ -82,7 +85,7 @@ CardClockFollower::Period CardClockFollower::next_period(Cycles now, Cycles posi
     if (periods_ == PACE_FROM_PERIOD) {
       pace_from_ = now;
       pace_samples_ = 0;
-    } else if (periods_ > PACE_FROM_PERIOD) {
+    } else if (periods_ >= PACE_FROM_PERIOD + PACE_MEASURED_OVER_PERIODS) {
       const double measured =
           static_cast<double>(now - pace_from_) / static_cast<double>(pace_samples_);
       rate_correction_ = std::clamp(1.0 - measured / nominal_cycles_per_sample_,
