@@ -8,11 +8,10 @@ namespace {
 
 // The moments the card asks at wobble by a millisecond or more (the card's thread is scheduled
 // like any other), while its clock drifts from the time base by a steady fraction, or, for a card
-// driven by a timer on a busy machine, by a fraction that changes with the load. While the card
-// starts, its pace is measured outright (the samples it took over the time it took them); from
-// then on a loop follows it with a reach of FOLLOW_REACH periods (a third of a second of periods of
-// 10 ms): slow enough that the wobble barely moves the pitch, fast enough to keep up with a
-// timer's wandering within a few milliseconds.
+// driven by a timer on a busy machine, by a fraction that changes with the load. A loop follows
+// it with a reach of FOLLOW_REACH periods (a third of a second of periods of 10 ms): slow enough
+// that the wobble barely moves the pitch, fast enough to keep up with a timer's wandering within a
+// few milliseconds.
 constexpr double FOLLOW_REACH_PERIODS = 30.0;
 // Cards whose clock is further off than this are not followed but taken up again. (A card driven
 // by a timer on a busy machine can fall 5 % behind.)
@@ -28,14 +27,11 @@ constexpr double MAX_RATE_STEP = 0.002;
 // The first requests of a card come in a burst while it fills its buffer, and its pace is not
 // known yet: for STARTING_PERIODS (three quarters of a second of periods of 10 ms, while the show
 // is still silent) the sound is put in its place whenever it strays by STARTING_TOLERANCE, not
-// counted as a resync, and the pace is measured from the PACE_FROM_PERIOD-th request on (after the
-// burst).
+// counted as a resync, and the loop reaches over STARTING_REACH periods only, so that the pace is
+// learnt before the first tone.
 constexpr std::int64_t STARTING_PERIODS = 75;
-constexpr std::int64_t PACE_FROM_PERIOD = 10;
-// The measured pace is used once it spans this many periods: over fewer, a millisecond of wobble
-// would make it several per cent wrong.
-constexpr std::int64_t PACE_MEASURED_OVER_PERIODS = 20;
 constexpr double STARTING_TOLERANCE_CYCLES = 0.010 * GENERATOR_CLOCK_HZ;
+constexpr double STARTING_REACH_PERIODS = 10.0;
 
 }  // namespace
 
@@ -78,38 +74,24 @@ CardClockFollower::Period CardClockFollower::next_period(Cycles now, Cycles posi
   if (error < -static_cast<double>(delay_cycles_) || error > std::max(ahead_limit, 0.0)) {
     return take_up_again(now, position, count, periods_ >= STARTING_PERIODS);
   }
-  // While the card starts its pace is measured outright, and its place is found again when it
-  // strays far (the burst of the first requests); the loop below only pulls.
+  // While the card starts, its place is found again whenever it strays far (the burst of the
+  // first requests, a window system starting up beside it) and its pace learnt quickly.
   const bool starting = periods_ < STARTING_PERIODS;
-  if (starting) {
-    if (periods_ == PACE_FROM_PERIOD) {
-      pace_from_ = now;
-      pace_samples_ = 0;
-    } else if (periods_ >= PACE_FROM_PERIOD + PACE_MEASURED_OVER_PERIODS) {
-      const double measured =
-          static_cast<double>(now - pace_from_) / static_cast<double>(pace_samples_);
-      rate_correction_ = std::clamp(1.0 - measured / nominal_cycles_per_sample_,
-                                    -MAX_RATE_DIFFERENCE, MAX_RATE_DIFFERENCE);
-    }
-    pace_samples_ += static_cast<std::int64_t>(count);
-    if (std::fabs(error) > STARTING_TOLERANCE_CYCLES) {
-      return take_up_again(now, position, count, false);
-    }
+  if (starting && std::fabs(error) > STARTING_TOLERANCE_CYCLES) {
+    return take_up_again(now, position, count, false);
   }
 
   // A loop of the second order, critically damped: the proportional part pulls the offset back,
   // the integral part follows the card's pace.
-  constexpr double omega = 1.0 / FOLLOW_REACH_PERIODS;
-  constexpr double smoothing = 4.0 * omega;
+  const double omega = 1.0 / (starting ? STARTING_REACH_PERIODS : FOLLOW_REACH_PERIODS);
+  const double smoothing = 4.0 * omega;
   smoothed_error_ += (error - smoothed_error_) * smoothing;
   const double relative = smoothed_error_ / period_cycles;
   const double wanted_pull = -2.0 * omega * relative;
   const double pull = std::clamp(wanted_pull, -PULL_LIMIT, PULL_LIMIT);
   const double learnt = pull == wanted_pull ? relative : HELD_LEARNING * -pull / (2.0 * omega);
-  if (!starting) {
-    rate_correction_ = std::clamp(rate_correction_ + omega * omega * learnt, -MAX_RATE_DIFFERENCE,
-                                  MAX_RATE_DIFFERENCE);
-  }
+  rate_correction_ = std::clamp(rate_correction_ + omega * omega * learnt, -MAX_RATE_DIFFERENCE,
+                                MAX_RATE_DIFFERENCE);
   const double change =
       std::clamp(pull - rate_correction_, -MAX_RATE_DIFFERENCE, MAX_RATE_DIFFERENCE);
   // A change of pace is a change of pitch: it comes on gradually.

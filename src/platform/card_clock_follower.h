@@ -54,8 +54,6 @@ class CardClockFollower {
   Cycles card_buffer_cycles_;
   bool started_ = false;
   std::int64_t periods_ = 0;  // requests since the first
-  Cycles pace_from_ = 0;      // while starting: the pace is measured from this request
-  std::int64_t pace_samples_ = 0;
   double smoothed_error_ = 0;
   double rate_correction_ = 0;  // the integral part: the card's lasting difference of pace
   double cycles_per_sample_;
