@@ -74,16 +74,28 @@ struct Edge {
   double delta;  // change of the ideal wave's level
 };
 
+// Below this the filters' state cannot move a sample by a step of the output: silence.
+constexpr double SETTLED = 1e-9;
+
 }  // namespace
 
 struct SpeakerSynth::State {
   explicit State(int rate) : rate_hz(rate) {
     dc_pole = std::exp(-2.0 * std::numbers::pi * DC_BLOCK_HZ / rate);
     low_pass_gain = 1.0 - std::exp(-2.0 * std::numbers::pi * LOW_PASS_HZ / rate);
+    cycles_per_sample = static_cast<double>(GENERATOR_CLOCK_HZ) / rate;
   }
 
   int rate_hz;
   std::int64_t next_sample = 0;
+
+  // Where the samples stand on the time base. At the nominal rate sample n stands for cycle
+  // n * GENERATOR_CLOCK_HZ / rate, in whole numbers; once a rate has been set, for
+  // origin_cycle + (n - origin_sample) * cycles_per_sample.
+  bool nominal = true;
+  std::int64_t origin_sample = 0;
+  double origin_cycle = 0.0;
+  double cycles_per_sample;
 
   // Changes not yet turned into edges, in time order.
   struct Change {
@@ -109,7 +121,40 @@ struct SpeakerSynth::State {
   double dc_pole, low_pass_gain;
 
   double to_samples(double cycles) const {
-    return cycles * rate_hz / static_cast<double>(GENERATOR_CLOCK_HZ);
+    if (nominal) return cycles * rate_hz / static_cast<double>(GENERATOR_CLOCK_HZ);
+    return static_cast<double>(origin_sample) + (cycles - origin_cycle) / cycles_per_sample;
+  }
+  double cycle_of(std::int64_t sample) const {
+    if (nominal) return static_cast<double>(sample) * GENERATOR_CLOCK_HZ / rate_hz;
+    return origin_cycle + static_cast<double>(sample - origin_sample) * cycles_per_sample;
+  }
+  // The first cycle at or after sample `sample`'s moment, and the last at or before it.
+  Cycles cycle_ceil(std::int64_t sample) const {
+    if (nominal) return (sample * GENERATOR_CLOCK_HZ + rate_hz - 1) / rate_hz;
+    return static_cast<Cycles>(std::ceil(cycle_of(sample)));
+  }
+  Cycles cycle_floor(std::int64_t sample) const {
+    if (nominal) return sample * GENERATOR_CLOCK_HZ / rate_hz;
+    return static_cast<Cycles>(std::floor(cycle_of(sample)));
+  }
+  // The first sample whose moment is at or after cycle `at`.
+  std::int64_t sample_at_or_after(Cycles at) const {
+    if (nominal) return (at * rate_hz + GENERATOR_CLOCK_HZ - 1) / GENERATOR_CLOCK_HZ;
+    return origin_sample + static_cast<std::int64_t>(std::ceil(
+                               (static_cast<double>(at) - origin_cycle) / cycles_per_sample));
+  }
+
+  void set_cycles_per_sample(double cycles) {
+    if (cycles == cycles_per_sample) return;
+    origin_cycle = cycle_of(next_sample);
+    origin_sample = next_sample;
+    // The edges already produced keep their moment on the time base, and their side of the next
+    // sample (which decides whether the level holds them already).
+    const double n = static_cast<double>(next_sample);
+    const double stretch = cycles_per_sample / cycles;
+    for (Edge& e : edges) e.at = n + (e.at - n) * stretch;
+    cycles_per_sample = cycles;
+    nominal = false;
   }
 
   // A square wave the output can carry: below half the sample rate.
@@ -162,11 +207,14 @@ struct SpeakerSynth::State {
     horizon = target;
   }
 
-  double next_value() {
-    const double n = static_cast<double>(next_sample);
-    const Cycles reach = static_cast<Cycles>(
-        ((next_sample + BLEP_HALF_WIDTH) * GENERATOR_CLOCK_HZ + rate_hz - 1) / rate_hz);
+  // Every edge that can shape the samples before `end` exists.
+  void produce_for(std::int64_t end) {
+    const Cycles reach = cycle_ceil(end - 1 + BLEP_HALF_WIDTH);
     if (reach > horizon) produce_until(reach);
+  }
+
+  // Takes the edges sample `n` has left behind into the level, and counts in those it has reached.
+  void advance_level(double n) {
     while (!edges.empty() && edges.front().at <= n - BLEP_HALF_WIDTH) {
       if (passed == 0)
         level += edges.front().delta;
@@ -175,6 +223,12 @@ struct SpeakerSynth::State {
       edges.pop_front();
     }
     while (passed < edges.size() && edges[passed].at <= n) level += edges[passed++].delta;
+  }
+
+  // The ideal wave at the next sample, shaped by the edges near it. The edges must exist.
+  double next_value() {
+    const double n = static_cast<double>(next_sample);
+    advance_level(n);
     double value = level;
     const auto& step = band_limited_step();
     for (const Edge& e : edges) {
@@ -186,6 +240,18 @@ struct SpeakerSynth::State {
     return value;
   }
 
+  // How many samples from the next one on no edge comes near (at most `limit`): there the wave
+  // is the level, unshaped.
+  std::int64_t quiet_samples(std::int64_t limit) {
+    advance_level(static_cast<double>(next_sample));
+    // An edge just behind the sample shapes it as much as one just ahead.
+    if (passed > 0) return 0;
+    if (edges.empty()) return limit;
+    const double last_quiet = std::floor(edges.front().at - BLEP_HALF_WIDTH);
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(last_quiet) - next_sample + 1, 0,
+                                    limit);
+  }
+
   std::int16_t filter(double x) {
     const double dc_free = x - dc_in + dc_pole * dc_out;
     dc_in = x;
@@ -193,6 +259,39 @@ struct SpeakerSynth::State {
     low_pass += low_pass_gain * (dc_free - low_pass);
     const double scaled = std::nearbyint(low_pass * 32767.0);
     return static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+  }
+
+  // `count` samples of a constant wave `x`: the filters alone, and nothing once they have settled.
+  void fill_level(std::int16_t* out, std::int64_t count, double x) {
+    std::int64_t i = 0;
+    if (count > 0 && x != dc_in) out[i++] = filter(x);
+    // x - dc_in is 0 from here on: the same sums as filter() with one term fewer.
+    for (; i < count; ++i) {
+      if (std::fabs(dc_out) < SETTLED && std::fabs(low_pass) < SETTLED) {
+        dc_out = 0.0;
+        low_pass = 0.0;
+        std::fill(out + i, out + count, static_cast<std::int16_t>(0));
+        break;
+      }
+      dc_out = dc_pole * dc_out;
+      low_pass += low_pass_gain * (dc_out - low_pass);
+      const double scaled = std::nearbyint(low_pass * 32767.0);
+      out[i] = static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+    }
+    next_sample += count;
+  }
+
+  void render(std::int16_t* out, std::int64_t count) {
+    produce_for(next_sample + count);
+    for (std::int64_t i = 0; i < count;) {
+      const std::int64_t quiet = quiet_samples(count - i);
+      if (quiet > 0) {
+        fill_level(out + i, quiet, level);
+        i += quiet;
+      } else {
+        out[i++] = filter(next_value());
+      }
+    }
   }
 };
 
@@ -211,20 +310,29 @@ void SpeakerSynth::generator_change(Cycles at, std::uint16_t divisor) {
 }
 
 void SpeakerSynth::render(std::int16_t* out, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) out[i] = state_->filter(state_->next_value());
+  state_->render(out, static_cast<std::int64_t>(count));
 }
 
 void SpeakerSynth::skip_to(Cycles at) {
   State& s = *state_;
-  const std::int64_t target = (at * s.rate_hz + GENERATOR_CLOCK_HZ - 1) / GENERATOR_CLOCK_HZ;
+  const std::int64_t target = s.sample_at_or_after(at);
   if (target <= s.next_sample) return;
   // Only the wave's state matters, not the samples passed over; the filters settle again.
   s.next_sample = std::max(s.next_sample, target - BLEP_HALF_WIDTH);
-  while (s.next_sample < target) s.filter(s.next_value());
+  std::int16_t settling[BLEP_HALF_WIDTH];
+  s.render(settling, target - s.next_sample);
+}
+
+void SpeakerSynth::set_cycles_per_sample(double cycles) {
+  state_->set_cycles_per_sample(cycles);
+}
+
+double SpeakerSynth::cycles_per_sample() const {
+  return state_->cycles_per_sample;
 }
 
 Cycles SpeakerSynth::next_sample_cycle() const {
-  return state_->next_sample * GENERATOR_CLOCK_HZ / state_->rate_hz;
+  return state_->cycle_floor(state_->next_sample);
 }
 
 int SpeakerSynth::sample_rate_hz() const {

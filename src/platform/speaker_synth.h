@@ -3,6 +3,8 @@
 // the virtual host and the live output sound the same: a band-limited square wave at exactly
 // GENERATOR_CLOCK_HZ / divisor Hz, with no DC and a gentle low-pass, well below full scale;
 // silence while off and for divisors whose frequency lies above half the sample rate.
+// Stretches of the wave with no edge near them are filled in bulk: the filters alone, and nothing
+// at all once they have settled into silence.
 // Not thread-safe: the caller serialises every call (one mutex around generator_change, render
 // and skip_to is enough).
 #pragma once
@@ -37,7 +39,14 @@ class SpeakerSynth {
   // take effect. Does nothing when `at` is not ahead.
   void skip_to(Cycles at);
 
-  // The cycle of the time base the next rendered sample stands for.
+  // From the next sample on, each sample stands for `cycles` cycles of the time base instead of
+  // GENERATOR_CLOCK_HZ / rate: an output whose card runs a little slow or fast plays the time base
+  // at the card's own pace, the pitch right on the card's clock. Edges already shaped keep their
+  // moment.
+  void set_cycles_per_sample(double cycles);
+  double cycles_per_sample() const;
+
+  // The cycle of the time base the next rendered sample stands for (rounded down).
   Cycles next_sample_cycle() const;
   int sample_rate_hz() const;
 

@@ -131,5 +131,51 @@ TEST(SpeakerSynth, SkippingAheadKeepsTheTone) {
   EXPECT_NEAR(measured_hz(s, RATE / 10, s.size()), 1193180.0 / 2711, 0.01);
 }
 
+TEST(SpeakerSynth, AnyPiecesGiveTheSameSamples) {
+  // Tones, rests and gaps as a phrase has them, the quiet stretches long and short: rendered a
+  // sample at a time (every stretch cut at once) and in whole periods, the samples are the same.
+  const auto phrase = [](SpeakerSynth& synth) {
+    Cycles at = 1000;
+    for (int i = 0; i < 40; ++i) {
+      const int divisor = i % 4 == 3 ? 18 : 900 + 137 * (i % 5);
+      synth.generator_change(at, static_cast<std::uint16_t>(divisor));
+      at += (i % 3 + 1) * 3 * STEP_CYCLES;
+    }
+    synth.generator_change(at, 0);
+  };
+  SpeakerSynth whole(RATE), bits(RATE);
+  phrase(whole);
+  phrase(bits);
+  const auto expected = render(whole, 1.5);
+  std::vector<std::int16_t> got(expected.size());
+  for (auto& v : got) bits.render(&v, 1);
+  EXPECT_EQ(got, expected);
+}
+
+TEST(SpeakerSynth, StretchedSamplesKeepThePitchOnTheCardsClock) {
+  // A card 1.4 % slow or 4 % fast plays each sample for 1.014 or 1/1.04 of its nominal time; each
+  // sample then covers that much more (or less) of the time base, so that the tone, counted in
+  // samples, is higher or lower by as much, and is exact once the card plays it. A change of
+  // pitch (and a stop) still lands on its sample.
+  for (const double stretch : {1.014, 1 / 1.04}) {
+    SpeakerSynth synth(RATE);
+    synth.generator_change(0, 2711);
+    synth.generator_change(2 * GENERATOR_CLOCK_HZ, 0);
+    render(synth, 0.5);
+    const double cycles_per_sample = static_cast<double>(GENERATOR_CLOCK_HZ) / RATE * stretch;
+    synth.set_cycles_per_sample(cycles_per_sample);
+    const Cycles from = synth.next_sample_cycle();
+    const auto s = render(synth, 2.0);
+    const double expected = static_cast<double>(GENERATOR_CLOCK_HZ) / 2711 * stretch;
+    EXPECT_NEAR(measured_hz(s, RATE / 10, RATE), expected, expected * 2e-6) << stretch;
+    const auto stop = static_cast<std::size_t>(static_cast<double>(2 * GENERATOR_CLOCK_HZ - from) /
+                                               cycles_per_sample);
+    EXPECT_GT(std::abs(s[stop - 30]) + std::abs(s[stop - 31]), 1000) << stretch;
+    for (std::size_t i = stop + 2000; i < s.size(); ++i) ASSERT_LE(std::abs(s[i]), 4) << i;
+    const double at = static_cast<double>(from) + static_cast<double>(s.size()) * cycles_per_sample;
+    EXPECT_NEAR(static_cast<double>(synth.next_sample_cycle()), at, 1.0) << stretch;
+  }
+}
+
 }  // namespace
 }  // namespace veldorin::platform

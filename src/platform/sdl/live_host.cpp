@@ -444,11 +444,11 @@ std::string LiveHost::figures() {
       line, sizeof line,
       "sound: %d Hz in periods of %d samples; samples leave %.1f ms (%.1f..%.1f) behind the "
       "time base; %lld late changes (latest %.2f ms); %lld samples dropped, %lld "
-      "repeated, %lld restarts",
+      "repeated, %lld restarts; heard %.1f ms behind, the card at %.4f of the time base's pace",
       f.rate_hz, f.period_samples, f.behind_ms, f.behind_min_ms, f.behind_max_ms,
       static_cast<long long>(f.late_changes), f.latest_change_ms,
       static_cast<long long>(f.samples_dropped), static_cast<long long>(f.samples_repeated),
-      static_cast<long long>(f.resyncs));
+      static_cast<long long>(f.resyncs), f.delay_ms, f.card_pace);
   return std::string(waits) + line + "\n";
 }
 

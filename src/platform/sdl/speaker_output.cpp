@@ -1,10 +1,12 @@
 #include "platform/sdl/speaker_output.h"
 
+#include "platform/output_delay.h"
 #include "platform/sdl/quiet_standard_error.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace veldorin::platform {
@@ -14,21 +16,9 @@ constexpr int WANTED_RATE_HZ = 48000;
 // 10 ms: a whole number of milliseconds, which the simpler sound drivers pace themselves by.
 constexpr int WANTED_PERIOD_SAMPLES = 480;
 
-// The newest sample handed to the card stands this far behind the time base: the show's thread
-// has fixed every change up to there even when it woke a little late.
-constexpr double LAG_SECONDS = 0.008;
-// Beyond this the card has stalled (or just started): the timeline is taken up again at the
-// right place rather than corrected sample by sample.
-constexpr double RESYNC_SECONDS = 0.030;
-// The card's clock and the time base drift apart slowly; within this the difference is left to
-// the averaging, beyond it one sample per period is dropped or repeated.
-constexpr double DRIFT_SECONDS = 0.0015;
-constexpr double SMOOTHING = 1.0 / 32.0;
 // The synthesis shapes each edge over this many samples ahead: a change given to it later than
 // that before its moment is heard late.
 constexpr int SYNTH_LOOKAHEAD_SAMPLES = 16;
-// At most this many samples per period are left out or doubled (under 2 % of a period).
-constexpr std::int64_t MAX_CORRECTION_SAMPLES = 8;
 
 double cycles_to_ms(double cycles) {
   return cycles * 1000.0 / GENERATOR_CLOCK_HZ;
@@ -64,8 +54,18 @@ bool SpeakerOutput::open(std::string& why) {
   }
   synth_ = std::make_unique<SpeakerSynth>(have.freq);
   cycles_per_sample_ = static_cast<double>(GENERATOR_CLOCK_HZ) / have.freq;
-  lag_cycles_ = seconds_to_cycles(LAG_SECONDS);
-  scratch_.resize(static_cast<std::size_t>(have.samples) * 2 + 2);
+  // The card plays one period while the next is asked for: that much of the delay is its own.
+  follower_ = std::make_unique<CardClockFollower>(
+      have.freq, LIVE_OUTPUT_DELAY_CYCLES,
+      static_cast<Cycles>(std::llround(have.samples * cycles_per_sample_)));
+  resyncs_.reserve(MAX_KEPT_RESYNCS);
+  // For measuring the sound against the time base (bench/live/sound_offsets.sh): the moment of
+  // every period handed to the card, kept in memory and written when the output closes.
+  if (const char* path = std::getenv("VELDORIN_SOUND_PERIODS"); path != nullptr && *path != 0) {
+    period_log_path_ = path;
+    period_log_.reserve(
+        static_cast<std::size_t>(3600 * have.freq / std::max<int>(1, have.samples)));
+  }
   applying_.reserve(64);
   pending_.reserve(64);
   {
@@ -98,8 +98,23 @@ void SpeakerOutput::close() {
   SDL_CloseAudioDevice(device_);
   device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  write_period_log();
   const std::lock_guard lock(figures_mutex_);
   figures_.playing = false;
+}
+
+void SpeakerOutput::write_period_log() {
+  if (period_log_path_.empty()) return;
+  FILE* out = std::fopen(period_log_path_.c_str(), "w");
+  if (out == nullptr) return;
+  std::fprintf(out, "# asked_at_cycle first_sample count held first_cycle cycles_per_sample\n");
+  for (const PeriodRecord& r : period_log_) {
+    std::fprintf(out, "%lld %lld %u %u %lld %.9f\n", static_cast<long long>(r.asked_at),
+                 static_cast<long long>(r.first_sample), r.count, r.held,
+                 static_cast<long long>(r.first_cycle), r.cycles_per_sample);
+  }
+  std::fclose(out);
+  period_log_.clear();
 }
 
 void SpeakerOutput::generator_change(Cycles at, std::uint16_t divisor) {
@@ -116,22 +131,30 @@ SpeakerOutput::Figures SpeakerOutput::figures() {
   return f;
 }
 
+std::vector<SpeakerOutput::Resync> SpeakerOutput::take_resyncs() {
+  std::vector<Resync> taken;
+  const std::lock_guard lock(figures_mutex_);
+  if (resyncs_.empty()) return taken;
+  // The card's thread keeps appending without allocating: it gets a list with room again.
+  taken.reserve(MAX_KEPT_RESYNCS);
+  taken.swap(resyncs_);
+  return taken;
+}
+
 void SDLCALL SpeakerOutput::callback(void* self, Uint8* stream, int len) {
   auto* output = static_cast<SpeakerOutput*>(self);
   auto* samples = reinterpret_cast<std::int16_t*>(stream);
   const auto count = static_cast<std::size_t>(len) / sizeof(std::int16_t);
   if (output->muted_) {
     std::memset(stream, 0, static_cast<std::size_t>(len));
-    return;
+  } else {
+    output->fill(samples, count);
   }
-  output->fill(samples, count);
+  output->samples_handed_ += static_cast<std::int64_t>(count);
 }
 
 void SpeakerOutput::fill(std::int16_t* out, std::size_t count) {
   if (count == 0) return;
-  if (scratch_.size() < count + MAX_CORRECTION_SAMPLES) {
-    scratch_.resize(count + MAX_CORRECTION_SAMPLES);
-  }
   {
     const std::lock_guard lock(pending_mutex_);
     applying_.swap(pending_);
@@ -149,61 +172,57 @@ void SpeakerOutput::fill(std::int16_t* out, std::size_t count) {
   }
   applying_.clear();
 
-  // Where this period should begin for its last sample to stand LAG behind the time base.
   const Cycles now = time_base_.now();
-  const double period_cycles = static_cast<double>(count) * cycles_per_sample_;
-  const double wanted_first = static_cast<double>(now - lag_cycles_) - period_cycles;
-  const double error = static_cast<double>(position) - wanted_first;  // > 0: too close to now
-
-  std::int64_t dropped = 0, repeated = 0, resynced = 0;
-  const double resync_cycles = RESYNC_SECONDS * GENERATOR_CLOCK_HZ;
-  const double drift_cycles = DRIFT_SECONDS * GENERATOR_CLOCK_HZ;
-  if (!started_ || std::fabs(error) > resync_cycles) {
-    if (started_) resynced = 1;
-    started_ = true;
-    smoothed_error_cycles_ = 0;
-    if (error < 0) {
-      synth_->skip_to(static_cast<Cycles>(std::llround(wanted_first)));
-      synth_->render(out, count);
-    } else {
-      // Too far ahead: hold the sound for the difference, then go on.
-      const auto hold = std::min<std::size_t>(
-          count, static_cast<std::size_t>(std::llround(error / cycles_per_sample_)));
-      std::fill(out, out + hold, last_sample_);
-      if (hold < count) synth_->render(out + hold, count - hold);
-    }
-  } else {
-    smoothed_error_cycles_ += (error - smoothed_error_cycles_) * SMOOTHING;
-    const double excess = std::fabs(smoothed_error_cycles_) - drift_cycles;
-    if (excess <= 0) {
-      synth_->render(out, count);
-    } else {
-      // Behind: render a few samples more than the period and leave some out; ahead: fewer,
-      // some twice. The samples left out or doubled are spread over the period.
-      const auto k = std::min<std::int64_t>(
-          MAX_CORRECTION_SAMPLES, 1 + static_cast<std::int64_t>(excess / (4 * cycles_per_sample_)));
-      const std::int64_t adjust = smoothed_error_cycles_ < 0 ? k : -k;
-      const auto rendered = static_cast<std::size_t>(static_cast<std::int64_t>(count) + adjust);
-      synth_->render(scratch_.data(), rendered);
-      for (std::size_t i = 0; i < count; ++i) out[i] = scratch_[i * rendered / count];
-      smoothed_error_cycles_ += static_cast<double>(adjust) * cycles_per_sample_;
-      (adjust > 0 ? dropped : repeated) = k;
+  const CardClockFollower::Period period = follower_->next_period(now, position, count);
+  std::int64_t dropped = 0, repeated = 0;
+  if (period.skip_to != NEVER) {
+    synth_->skip_to(period.skip_to);
+    if (period.resync) {
+      dropped = std::llround(static_cast<double>(period.skip_to - position) / cycles_per_sample_);
     }
   }
+  // Held: the sound stays where it is (its last sample) while the time base catches up.
+  const std::size_t hold = period.hold_samples;
+  std::fill(out, out + hold, last_sample_);
+  if (period.resync) repeated = static_cast<std::int64_t>(hold);
+  synth_->set_cycles_per_sample(period.cycles_per_sample);
+  const Cycles first_cycle = synth_->next_sample_cycle();
+  if (hold < count) synth_->render(out + hold, count - hold);
   last_sample_ = out[count - 1];
+  if (!period_log_path_.empty() && period_log_.size() < period_log_.capacity()) {
+    period_log_.push_back({now, samples_handed_, static_cast<std::uint32_t>(count),
+                           static_cast<std::uint32_t>(hold), first_cycle,
+                           period.cycles_per_sample});
+  }
 
-  const double behind_ms = cycles_to_ms(
-      static_cast<double>(now) - static_cast<double>(synth_->next_sample_cycle()) + period_cycles);
+  // How far behind the time base the period's first sample stands as it is handed over.
+  const double behind_ms = cycles_to_ms(static_cast<double>(now - first_cycle));
   const std::lock_guard lock(figures_mutex_);
-  if (behind_count_ == 0 || behind_ms < figures_.behind_min_ms) figures_.behind_min_ms = behind_ms;
-  if (behind_count_ == 0 || behind_ms > figures_.behind_max_ms) figures_.behind_max_ms = behind_ms;
-  behind_sum_ms_ += behind_ms;
-  ++behind_count_;
+  // The periods in which the sound found its place again say nothing of how it keeps it.
+  if (period.skip_to == NEVER && hold == 0) {
+    if (behind_count_ == 0 || behind_ms < figures_.behind_min_ms)
+      figures_.behind_min_ms = behind_ms;
+    if (behind_count_ == 0 || behind_ms > figures_.behind_max_ms)
+      figures_.behind_max_ms = behind_ms;
+    behind_sum_ms_ += behind_ms;
+    ++behind_count_;
+  }
   figures_.late_changes += late;
   figures_.latest_change_ms = std::max(figures_.latest_change_ms, cycles_to_ms(latest_cycles));
   figures_.samples_dropped += dropped;
   figures_.samples_repeated += repeated;
-  figures_.resyncs += resynced;
+  figures_.delay_ms =
+      cycles_to_ms(static_cast<double>(LIVE_OUTPUT_DELAY_CYCLES) - follower_->offset_cycles());
+  figures_.card_pace = follower_->rate_ratio();
+  if (period.resync) {
+    ++figures_.resyncs;
+    const Cycles skipped = period.skip_to != NEVER
+                               ? period.skip_to - position
+                               : -static_cast<Cycles>(std::llround(static_cast<double>(hold) *
+                                                                   period.cycles_per_sample));
+    if (resyncs_.size() < MAX_KEPT_RESYNCS) resyncs_.push_back({now, skipped});
+    resync_count_.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 }  // namespace veldorin::platform

@@ -1,7 +1,10 @@
 // The speaker on the sound card. The sequencer fixes each change of the generator on the show's
 // thread; the changes wait in a short list until the sound card's thread asks for samples, and the
-// synthesis then plays the timeline a constant short delay behind the time base, so that a change
-// fixed a little late (the show woke a moment after it) is still heard at its exact cycle.
+// synthesis then plays the timeline LIVE_OUTPUT_DELAY_CYCLES behind the time base (the card's own
+// buffer included), the same delay the picture keeps, so that a change fixed late by less than
+// that (the show woke a moment after it) is still heard at its exact cycle. The card's clock is
+// followed by stretching the samples a little (CardClockFollower); only after the card stalled
+// longer than the delay is the sound taken up again, and each such resync is kept for the trace.
 #pragma once
 
 #include <SDL.h>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/card_clock_follower.h"
 #include "platform/host.h"
 #include "platform/sdl/live_clock.h"
 #include "platform/speaker_synth.h"
@@ -54,13 +58,30 @@ class SpeakerOutput : public AudioSink {
     // which the sound ran ahead of what the sequencer had fixed.
     std::int64_t late_changes = 0;
     double latest_change_ms = 0;
-    // Corrections of the card's clock against the time base, one sample each; and restarts of the
-    // timeline after the card stalled.
+    // What the resyncs left out (the card had stalled) and held (it had asked early), in samples;
+    // nothing else is ever left out or doubled. The start, where the sound finds its place, is
+    // not counted.
     std::int64_t samples_dropped = 0;
     std::int64_t samples_repeated = 0;
     std::int64_t resyncs = 0;
+    // The delay the sound is heard at, the card's buffer of one period included, in ms (smoothed),
+    // and the card's pace as followed (1 is the time base's; below, the card is slow).
+    double delay_ms = 0;
+    double card_pace = 0;
   };
   Figures figures();
+
+  // A moment at which the sound was taken up again at a new place.
+  struct Resync {
+    Cycles at;       // the time base when the card asked
+    Cycles skipped;  // how far the sound jumped: forward (left out) if positive, held if negative
+  };
+  // The resyncs since the last call, oldest first (the count in figures() has them all; at most
+  // MAX_KEPT_RESYNCS wait here for a reader). resync_count() is the cheap test for new ones, from
+  // any thread: the show's thread can look at every wait and trace each resync it finds.
+  std::vector<Resync> take_resyncs();
+  std::int64_t resync_count() const { return resync_count_.load(std::memory_order_relaxed); }
+  static constexpr std::size_t MAX_KEPT_RESYNCS = 256;
 
  private:
   static void SDLCALL callback(void* self, Uint8* stream, int len);
@@ -77,15 +98,27 @@ class SpeakerOutput : public AudioSink {
   // The sound card's thread alone touches these while the device runs.
   std::unique_ptr<SpeakerSynth> synth_;
   std::vector<std::pair<Cycles, std::uint16_t>> applying_;
-  std::vector<std::int16_t> scratch_;
   std::int16_t last_sample_ = 0;
-  bool started_ = false;
-  double smoothed_error_cycles_ = 0;
+  std::unique_ptr<CardClockFollower> follower_;
   double cycles_per_sample_ = 0;
-  Cycles lag_cycles_ = 0;
+
+  // Samples handed to the card since it opened, silent ones included.
+  std::int64_t samples_handed_ = 0;
+  struct PeriodRecord {
+    Cycles asked_at;
+    std::int64_t first_sample;
+    std::uint32_t count, held;
+    Cycles first_cycle;
+    double cycles_per_sample;
+  };
+  std::string period_log_path_;
+  std::vector<PeriodRecord> period_log_;
+  void write_period_log();
 
   std::mutex figures_mutex_;
   Figures figures_;
+  std::vector<Resync> resyncs_;
+  std::atomic<std::int64_t> resync_count_{0};
   double behind_sum_ms_ = 0;
   std::int64_t behind_count_ = 0;
 };

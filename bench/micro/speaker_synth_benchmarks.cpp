@@ -1,0 +1,73 @@
+// The speaker's synthesis, as the sound card's thread runs it: one period of 480 samples (10 ms at
+// 48 kHz) at a time, over a second of each kind of sound the show makes. The figure to read is the
+// time per period against the period's 10 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/speaker_synth.h"
+
+namespace veldorin::bench {
+namespace {
+
+using platform::Cycles;
+using platform::GENERATOR_CLOCK_HZ;
+using platform::STEP_CYCLES;
+
+constexpr int RATE = 48000;
+constexpr std::size_t PERIOD = 480;
+
+enum Sound { CAROL, JINGLE, SILENCE };
+
+// A second of the sound, from cycle `from` on.
+void schedule(platform::SpeakerSynth& synth, Sound sound, Cycles from) {
+  const Cycles to = from + GENERATOR_CLOCK_HZ;
+  switch (sound) {
+    case CAROL:
+      // Notes of about a fifth of a second with a short gap after each.
+      for (Cycles at = from, i = 0; at < to; at += 130 * STEP_CYCLES, ++i) {
+        synth.generator_change(at, static_cast<std::uint16_t>(i % 2 ? 1355 : 1521));
+        synth.generator_change(at + 112 * STEP_CYCLES, 18);
+      }
+      break;
+    case JINGLE:
+      // One tone every three steps, melody and sweep by turns.
+      for (Cycles at = from, i = 0; at < to; at += 3 * STEP_CYCLES, ++i) {
+        synth.generator_change(at, static_cast<std::uint16_t>(i % 2 ? 2280 : 1140));
+      }
+      break;
+    case SILENCE:
+      synth.generator_change(from, 18);
+      break;
+  }
+}
+
+void speaker_synth_period(benchmark::State& state) {
+  const auto sound = static_cast<Sound>(state.range(0));
+  platform::SpeakerSynth synth(RATE);
+  std::vector<std::int16_t> out(PERIOD);
+  constexpr std::int64_t PERIODS_A_SECOND = RATE / PERIOD;
+  std::int64_t periods = 0;
+  for (auto _ : state) {
+    if (periods % PERIODS_A_SECOND == 0) {
+      state.PauseTiming();
+      schedule(synth, sound, synth.next_sample_cycle() + 2 * STEP_CYCLES);
+      state.ResumeTiming();
+    }
+    synth.render(out.data(), PERIOD);
+    benchmark::DoNotOptimize(out.data());
+    ++periods;
+  }
+  state.counters["samples_per_s"] =
+      benchmark::Counter(static_cast<double>(periods * PERIOD), benchmark::Counter::kIsRate);
+}
+BENCHMARK(speaker_synth_period)
+    ->ArgName("carol_jingle_silence")
+    ->Arg(CAROL)
+    ->Arg(JINGLE)
+    ->Arg(SILENCE);
+
+}  // namespace
+}  // namespace veldorin::bench

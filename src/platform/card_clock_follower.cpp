@@ -1,0 +1,108 @@
+#include "platform/card_clock_follower.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veldorin::platform {
+namespace {
+
+// The moments the card asks at wobble by a millisecond or more (the card's thread is scheduled
+// like any other), while its clock drifts from the time base by a steady fraction, or, for a card
+// driven by a timer on a busy machine, by a fraction that changes with the load. A loop follows
+// it with a reach of FOLLOW_REACH periods (a third of a second of periods of 10 ms): slow enough
+// that the wobble barely moves the pitch, fast enough to keep up with a timer's wandering within a
+// few milliseconds.
+constexpr double FOLLOW_REACH_PERIODS = 30.0;
+// Cards whose clock is further off than this are not followed but taken up again. (A card driven
+// by a timer on a busy machine can fall 5 % behind.)
+constexpr double MAX_RATE_DIFFERENCE = 0.08;
+// The pull on the offset changes the pitch by at most this much (two thirds of a semitone) beyond
+// the learnt pace; while it is held there the pace is learnt at a quarter of its rate, so that a
+// step of the offset (the card missed a moment) teaches little, and a jump of the card's pace
+// still gets learnt.
+constexpr double PULL_LIMIT = 0.04;
+constexpr double HELD_LEARNING = 0.25;
+// The largest change of pace from one period to the next, once started.
+constexpr double MAX_RATE_STEP = 0.002;
+// The first requests of a card come in a burst while it fills its buffer, and its pace is not
+// known yet: for STARTING_PERIODS (three quarters of a second of periods of 10 ms, while the show
+// is still silent) the sound is put in its place whenever it strays by STARTING_TOLERANCE, not
+// counted as a resync, and the loop reaches over STARTING_REACH periods only, so that the pace is
+// learnt before the first tone.
+constexpr std::int64_t STARTING_PERIODS = 75;
+constexpr double STARTING_TOLERANCE_CYCLES = 0.010 * GENERATOR_CLOCK_HZ;
+constexpr double STARTING_REACH_PERIODS = 10.0;
+
+}  // namespace
+
+CardClockFollower::CardClockFollower(int rate_hz, Cycles delay_cycles, Cycles card_buffer_cycles)
+    : nominal_cycles_per_sample_(static_cast<double>(GENERATOR_CLOCK_HZ) / rate_hz),
+      delay_cycles_(delay_cycles),
+      card_buffer_cycles_(card_buffer_cycles),
+      cycles_per_sample_(nominal_cycles_per_sample_) {}
+
+CardClockFollower::Period CardClockFollower::take_up_again(Cycles now, Cycles position,
+                                                           std::size_t count, bool resync) {
+  Period p;
+  p.resync = resync;
+  const Cycles wanted = wanted_position(now);
+  if (wanted > position) {
+    p.skip_to = wanted;
+  } else {
+    // Ahead of its moment: the sound waits, for at most the period (the next one goes on).
+    const double hold = static_cast<double>(position - wanted) / cycles_per_sample_;
+    p.hold_samples = std::min(count, static_cast<std::size_t>(std::llround(hold)));
+  }
+  smoothed_error_ = 0;
+  p.cycles_per_sample = cycles_per_sample_;
+  return p;
+}
+
+CardClockFollower::Period CardClockFollower::next_period(Cycles now, Cycles position,
+                                                         std::size_t count) {
+  const double period_cycles = static_cast<double>(count) * nominal_cycles_per_sample_;
+  const double error = static_cast<double>(position - wanted_position(now));
+  if (!started_) {
+    started_ = true;
+    return take_up_again(now, position, count, false);
+  }
+  ++periods_;
+  // Behind by more than the delay: the card stalled that long and what it missed is past.
+  // Ahead so far that the period would reach what the show has not fixed yet: it asked early.
+  const double ahead_limit =
+      static_cast<double>(delay_cycles_ - card_buffer_cycles_) - period_cycles;
+  if (error < -static_cast<double>(delay_cycles_) || error > std::max(ahead_limit, 0.0)) {
+    return take_up_again(now, position, count, periods_ >= STARTING_PERIODS);
+  }
+  // While the card starts, its place is found again whenever it strays far (the burst of the
+  // first requests, a window system starting up beside it) and its pace learnt quickly.
+  const bool starting = periods_ < STARTING_PERIODS;
+  if (starting && std::fabs(error) > STARTING_TOLERANCE_CYCLES) {
+    return take_up_again(now, position, count, false);
+  }
+
+  // A loop of the second order, critically damped: the proportional part pulls the offset back,
+  // the integral part follows the card's pace.
+  const double omega = 1.0 / (starting ? STARTING_REACH_PERIODS : FOLLOW_REACH_PERIODS);
+  const double smoothing = 4.0 * omega;
+  smoothed_error_ += (error - smoothed_error_) * smoothing;
+  const double relative = smoothed_error_ / period_cycles;
+  const double wanted_pull = -2.0 * omega * relative;
+  const double pull = std::clamp(wanted_pull, -PULL_LIMIT, PULL_LIMIT);
+  const double learnt = pull == wanted_pull ? relative : HELD_LEARNING * -pull / (2.0 * omega);
+  rate_correction_ = std::clamp(rate_correction_ + omega * omega * learnt, -MAX_RATE_DIFFERENCE,
+                                MAX_RATE_DIFFERENCE);
+  const double change =
+      std::clamp(pull - rate_correction_, -MAX_RATE_DIFFERENCE, MAX_RATE_DIFFERENCE);
+  // A change of pace is a change of pitch: it comes on gradually.
+  const double now_change = cycles_per_sample_ / nominal_cycles_per_sample_ - 1.0;
+  const double step = starting ? MAX_RATE_DIFFERENCE : MAX_RATE_STEP;
+  cycles_per_sample_ =
+      nominal_cycles_per_sample_ * (1.0 + std::clamp(change, now_change - step, now_change + step));
+
+  Period p;
+  p.cycles_per_sample = cycles_per_sample_;
+  return p;
+}
+
+}  // namespace veldorin::platform

@@ -1,0 +1,187 @@
+#include "platform/card_clock_follower.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace veldorin::platform {
+namespace {
+
+constexpr int RATE = 48000;
+constexpr std::size_t PERIOD = 480;
+constexpr Cycles DELAY = GENERATOR_CLOCK_HZ / 20;
+constexpr double CYCLES_PER_MS = GENERATOR_CLOCK_HZ / 1000.0;
+
+// A sound card on a fake clock (the time base, in cycles). It plays at `pace` times its nominal
+// rate; it asks for each period as it starts to play the one before (a buffer of one period), a
+// little late by a repeating pattern of scheduling wobble; from `stall_at` its thread is held for
+// `stall_ms`, and what it had runs out meanwhile.
+struct Card {
+  double pace = 1.0;
+  double wobble_ms = 0.0;
+  double stall_at_s = -1.0;
+  double stall_ms = 0.0;
+  // A card paced by a timer: its pace wanders by this fraction, to and fro over ten seconds.
+  double wander = 0.0;
+  // From this moment on, slower by this fraction (a machine that got busy).
+  double slows_at_s = -1.0;
+  double slows_by = 0.0;
+};
+
+struct Heard {
+  // What each period's first and last samples stand for against the moments they are heard:
+  // heard minus stands-for, in ms, from the second second on.
+  double min_offset_ms = 1e9, max_offset_ms = -1e9;
+  // The same over the last two seconds.
+  double final_min_ms = 1e9, final_max_ms = -1e9;
+  std::int64_t samples_held = 0, cycles_skipped = 0;
+  std::vector<Cycles> resyncs;
+  double worst_rate_step = 0;  // the largest change of pace between two periods
+  double final_ratio = 0;
+};
+
+Heard play(const Card& card, double seconds) {
+  const double start_period_cycles =
+      static_cast<double>(PERIOD) * GENERATOR_CLOCK_HZ / (RATE * card.pace);
+  CardClockFollower follower(RATE, DELAY, static_cast<Cycles>(PERIOD * GENERATOR_CLOCK_HZ / RATE));
+  Heard h;
+  double position = 0;  // the cycle the next sample stands for
+  double asked = 3000;  // the card opens a little after the time base starts
+  double plays_from = asked + start_period_cycles;  // when it plays the period it asks for now
+  double last_cps = 0;
+  bool stalled = false;
+  const auto stall_end = (card.stall_at_s + card.stall_ms / 1000.0) * GENERATOR_CLOCK_HZ;
+  for (int k = 0; asked < seconds * GENERATOR_CLOCK_HZ; ++k) {
+    const double slowing = card.slows_at_s >= 0 && asked > card.slows_at_s * GENERATOR_CLOCK_HZ
+                               ? 1 - card.slows_by
+                               : 1;
+    const double pace =
+        card.pace * slowing * (1 + card.wander * std::sin(asked / GENERATOR_CLOCK_HZ * 0.6));
+    const double period_cycles = static_cast<double>(PERIOD) * GENERATOR_CLOCK_HZ / (RATE * pace);
+    // Scheduling wobble: late by 0 .. wobble, never early.
+    const double late = card.wobble_ms * CYCLES_PER_MS * ((k * 7) % 11) / 10.0;
+    double now = asked + late;
+    if (!stalled && card.stall_at_s >= 0 && now >= card.stall_at_s * GENERATOR_CLOCK_HZ) {
+      stalled = true;
+      now = stall_end;
+    }
+    // A card asked too late has run out meanwhile: it plays what it gets at once.
+    plays_from = std::max(plays_from, now);
+    const auto p =
+        follower.next_period(static_cast<Cycles>(now), static_cast<Cycles>(position), PERIOD);
+    if (p.resync) h.resyncs.push_back(static_cast<Cycles>(now));
+    if (p.skip_to != NEVER && now > GENERATOR_CLOCK_HZ / 2) {
+      h.cycles_skipped += p.skip_to - static_cast<Cycles>(position);
+    }
+    if (p.skip_to != NEVER) {
+      position = static_cast<double>(p.skip_to);
+    }
+    if (now > GENERATOR_CLOCK_HZ / 2) h.samples_held += static_cast<std::int64_t>(p.hold_samples);
+    if (last_cps != 0 && k > 100) {
+      h.worst_rate_step =
+          std::max(h.worst_rate_step, std::fabs(p.cycles_per_sample / last_cps - 1));
+    }
+    last_cps = p.cycles_per_sample;
+    const double sample_cycles = period_cycles / static_cast<double>(PERIOD);
+    const double first_heard = plays_from + static_cast<double>(p.hold_samples) * sample_cycles;
+    const auto rendered = static_cast<double>(PERIOD - p.hold_samples);
+    const double last_heard = first_heard + (rendered - 1) * sample_cycles;
+    const double last_stands = position + (rendered - 1) * p.cycles_per_sample;
+    if (now > GENERATOR_CLOCK_HZ && rendered > 0) {
+      for (const double offset : {first_heard - position, last_heard - last_stands}) {
+        const double ms = offset / CYCLES_PER_MS;
+        h.min_offset_ms = std::min(h.min_offset_ms, ms);
+        h.max_offset_ms = std::max(h.max_offset_ms, ms);
+        if (now > (seconds - 2) * GENERATOR_CLOCK_HZ) {
+          h.final_min_ms = std::min(h.final_min_ms, ms);
+          h.final_max_ms = std::max(h.final_max_ms, ms);
+        }
+      }
+    }
+    position += rendered * p.cycles_per_sample;
+    plays_from += static_cast<double>(PERIOD) * sample_cycles;
+    asked = plays_from - period_cycles;
+  }
+  h.final_ratio = follower.rate_ratio();
+  return h;
+}
+
+TEST(CardClockFollower, KeepsTheSoundOneDelayBehindWhateverTheCardsPace) {
+  struct Case {
+    std::string what;
+    Card card;
+    // The offset over the run, from its second second, and over its last two seconds.
+    double spread_ms, final_spread_ms;
+    std::size_t resyncs;
+  };
+  const std::vector<Case> cases = {
+      {"in step", {1.0, 0.0}, 0.5, 0.1, 0},
+      {"in step, scheduled with a wobble of 3 ms", {1.0, 3.0}, 1.0, 1.0, 0},
+      {"a card 1.4 % slow asking with a wobble of 6 ms", {1 / 1.014, 6.0}, 1.0, 1.0, 0},
+      {"a card 1.4 % slow", {1 / 1.014, 1.0}, 1.0, 0.5, 0},
+      {"a card 1.4 % fast", {1.014, 1.0}, 1.0, 0.5, 0},
+      {"a card 4 % slow", {0.96, 1.0}, 2.0, 0.5, 0},
+      {"a card 1.4 % slow falling to 4.4 %", {1 / 1.014, 1.0, -1, 0, 0, 5.0, 0.03}, 6.0, 0.5, 0},
+      {"a card 1.4 % slow whose pace wanders by 0.25 %",
+       {1 / 1.014, 1.0, -1, 0, 0.0025},
+       1.0,
+       1.0,
+       0},
+      // Missed by the card, not by the sound: heard late while it catches up, gently.
+      {"a stall of 30 ms, within the delay", {1.0, 1.0, 5.0, 30.0}, 22.0, 1.0, 0},
+      {"a stall of 200 ms, past the delay", {1 / 1.014, 1.0, 5.0, 200.0}, 13.0, 1.0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Heard h = play(c.card, 14.0);
+    const double delay_ms = DELAY / CYCLES_PER_MS;
+    EXPECT_LT(h.max_offset_ms - h.min_offset_ms, c.spread_ms);
+    // The card's buffer is part of the delay; a card asked late on average hears a little early.
+    EXPECT_NEAR(h.final_min_ms, delay_ms - c.card.wobble_ms / 2, 1.0);
+    EXPECT_NEAR(h.final_max_ms, delay_ms - c.card.wobble_ms / 2, 1.0);
+    EXPECT_LT(h.final_max_ms - h.final_min_ms, c.final_spread_ms);
+    ASSERT_EQ(h.resyncs.size(), c.resyncs);
+    if (c.resyncs == 0) {
+      // Nothing left out or played twice.
+      EXPECT_EQ(h.cycles_skipped, 0);
+      EXPECT_EQ(h.samples_held, 0);
+    } else {
+      // Taken up once, where the card woke, leaving out about what it missed.
+      EXPECT_NEAR(static_cast<double>(h.resyncs[0]),
+                  (c.card.stall_at_s + c.card.stall_ms / 1000) * GENERATOR_CLOCK_HZ,
+                  0.011 * GENERATOR_CLOCK_HZ);
+      EXPECT_NEAR(static_cast<double>(h.cycles_skipped) / CYCLES_PER_MS, c.card.stall_ms, 15.0);
+    }
+    // The card's pace, learnt; and it is followed smoothly (no jump of pitch a listener could
+    // hear, a twentieth of a semitone).
+    if (c.card.wander == 0 && c.card.slows_by == 0) {
+      EXPECT_NEAR(h.final_ratio, c.card.pace, 0.002);
+    }
+    EXPECT_LT(h.worst_rate_step, 0.003);
+  }
+}
+
+TEST(CardClockFollower, AtTheStartTheSoundBeginsAtItsPlaceUncounted) {
+  // A card opened at once waits with silence for the delay to pass; one opened late begins where
+  // the time base has got to. Neither is a resync.
+  for (const Cycles now : {Cycles{100}, Cycles{5 * GENERATOR_CLOCK_HZ}}) {
+    CardClockFollower follower(RATE, DELAY, 11932);
+    const auto p = follower.next_period(now, 0, PERIOD);
+    EXPECT_FALSE(p.resync);
+    const Cycles wanted = now + 11932 - DELAY;
+    if (wanted < 0) {
+      EXPECT_EQ(p.skip_to, NEVER);
+      EXPECT_EQ(p.hold_samples, PERIOD);
+    } else {
+      EXPECT_EQ(p.skip_to, wanted);
+      EXPECT_EQ(p.hold_samples, 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace veldorin::platform
