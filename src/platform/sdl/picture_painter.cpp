@@ -1,0 +1,95 @@
+#include "platform/sdl/picture_painter.h"
+
+#include <cstring>
+
+#include "platform/host.h"
+
+namespace veldorin::platform {
+namespace {
+
+// Blends two pixels byte by byte, `b` weighing weight / TAP_WEIGHT_ONE: right for any order of
+// 8-bit channels. Two channels go at a time, each in 16 bits that hold 255 * 256 without overflow.
+std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+  const std::uint32_t keep = TAP_WEIGHT_ONE - weight;
+  const std::uint32_t even = ((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8;
+  const std::uint32_t odd = ((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight;
+  return (even & 0x00FF00FFu) | (odd & 0xFF00FF00u);
+}
+
+}  // namespace
+
+PixelColours colours_in(const ColourRegisterValues& registers, const PixelFormat32& format) {
+  PixelColours colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const auto& rgb = registers[i];
+    colours[i] = format.fill | std::uint32_t{expand_component(rgb[0])} << format.red_shift |
+                 std::uint32_t{expand_component(rgb[1])} << format.green_shift |
+                 std::uint32_t{expand_component(rgb[2])} << format.blue_shift;
+  }
+  return colours;
+}
+
+void PicturePainter::lay_out(int width, int height) {
+  if (width == width_ && height == height_) return;
+  width_ = width > 0 ? width : 0;
+  height_ = height > 0 ? height : 0;
+  column_taps_ = sharp_axis_taps(width_, SCREEN_COLUMNS);
+  row_taps_ = sharp_axis_taps(height_, SCREEN_ROWS);
+  column_factor_ = whole_factor(width_, SCREEN_COLUMNS);
+  screen_rows_.assign(static_cast<std::size_t>(width_) * SCREEN_ROWS, 0);
+}
+
+const std::uint32_t* PicturePainter::screen_row(const std::uint8_t* pixels,
+                                                const PixelColours& colours, int y) {
+  std::uint32_t* out = screen_rows_.data() + static_cast<std::size_t>(y) * width_;
+  if (row_ready_[static_cast<std::size_t>(y)]) return out;
+  row_ready_[static_cast<std::size_t>(y)] = true;
+  const std::uint8_t* from = pixels + y * SCREEN_COLUMNS;
+  if (column_factor_ > 0) {
+    std::uint32_t* to = out;
+    for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+      const std::uint32_t c = colours[from[x]];
+      for (int i = 0; i < column_factor_; ++i) *to++ = c;
+    }
+    return out;
+  }
+  for (int x = 0; x < width_; ++x) {
+    const AxisTap& tap = column_taps_[static_cast<std::size_t>(x)];
+    const std::uint32_t a = colours[from[tap.first]];
+    out[x] = tap.second_weight == 0 ? a : blend(a, colours[from[tap.second]], tap.second_weight);
+  }
+  return out;
+}
+
+std::vector<RowSpan> PicturePainter::paint(const std::uint8_t* pixels, const PixelColours& colours,
+                                           const ScreenRows& rows, std::uint8_t* target,
+                                           int pitch_bytes) {
+  std::vector<RowSpan> drawn;
+  if (width_ == 0 || height_ == 0 || rows.none()) return drawn;
+  row_ready_.fill(false);
+  const std::size_t row_bytes = static_cast<std::size_t>(width_) * sizeof(std::uint32_t);
+  for (int y = 0; y < height_; ++y) {
+    const AxisTap& tap = row_taps_[static_cast<std::size_t>(y)];
+    if (!rows.test(static_cast<std::size_t>(tap.first)) &&
+        !rows.test(static_cast<std::size_t>(tap.second))) {
+      continue;
+    }
+    std::uint8_t* to = target + static_cast<std::ptrdiff_t>(y) * pitch_bytes;
+    const std::uint32_t* a = screen_row(pixels, colours, tap.first);
+    if (tap.second_weight == 0) {
+      std::memcpy(to, a, row_bytes);
+    } else {
+      const std::uint32_t* b = screen_row(pixels, colours, tap.second);
+      auto* out = reinterpret_cast<std::uint32_t*>(to);
+      for (int x = 0; x < width_; ++x) out[x] = blend(a[x], b[x], tap.second_weight);
+    }
+    if (!drawn.empty() && drawn.back().first + drawn.back().count == y) {
+      ++drawn.back().count;
+    } else {
+      drawn.push_back({y, 1});
+    }
+  }
+  return drawn;
+}
+
+}  // namespace veldorin::platform
