@@ -80,6 +80,22 @@ if id=$(find_window); then
   shows_band "$id" 10 || fail "a wide window does not show the picture at 4:3 between black bars"
   xdotool windowsize "$id" 500 700
   shows_band "$id" 10 || fail "a tall window does not show the picture at 4:3 between black bars"
+  # No window manager runs here: F11 makes the window fill the screen itself, and Alt+Enter puts
+  # it back where it was; the picture fits the window's real size each time.
+  xdotool key --window "$id" F11
+  for _ in $(seq 50); do
+    [ "$(window_size "$id")" = "1280 1024" ] && break
+    sleep 0.1
+  done
+  [ "$(window_size "$id")" = "1280 1024" ] || fail "F11 left the window at $(window_size "$id")"
+  shows_band "$id" 10 || fail "the full screen does not show the picture at 4:3 between black bars"
+  xdotool key --window "$id" alt+Return
+  for _ in $(seq 50); do
+    [ "$(window_size "$id")" = "500 700" ] && break
+    sleep 0.1
+  done
+  [ "$(window_size "$id")" = "500 700" ] || fail "Alt+Enter left the window at $(window_size "$id")"
+  shows_band "$id" 10 || fail "back from the full screen, the picture does not fit the window"
   xdotool windowclose "$id"
   finish_show 10
   status=$?
