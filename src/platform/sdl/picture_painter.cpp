@@ -75,10 +75,20 @@ std::vector<RowSpan> PicturePainter::paint(const std::uint8_t* pixels, const Pix
       continue;
     }
     std::uint8_t* to = target + static_cast<std::ptrdiff_t>(y) * pitch_bytes;
-    const std::uint32_t* a = screen_row(pixels, colours, tap.first);
     if (tap.second_weight == 0) {
-      std::memcpy(to, a, row_bytes);
+      std::memcpy(to, screen_row(pixels, colours, tap.first), row_bytes);
+    } else if (column_factor_ > 0) {
+      // Whole columns: the two rows are blended once per screen pixel, not per output pixel.
+      const std::uint8_t* a = pixels + tap.first * SCREEN_COLUMNS;
+      const std::uint8_t* b = pixels + tap.second * SCREEN_COLUMNS;
+      auto* out = reinterpret_cast<std::uint32_t*>(to);
+      for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+        const std::uint32_t c =
+            a[x] == b[x] ? colours[a[x]] : blend(colours[a[x]], colours[b[x]], tap.second_weight);
+        for (int i = 0; i < column_factor_; ++i) *out++ = c;
+      }
     } else {
+      const std::uint32_t* a = screen_row(pixels, colours, tap.first);
       const std::uint32_t* b = screen_row(pixels, colours, tap.second);
       auto* out = reinterpret_cast<std::uint32_t*>(to);
       for (int x = 0; x < width_; ++x) out[x] = blend(a[x], b[x], tap.second_weight);
