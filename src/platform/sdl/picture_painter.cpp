@@ -16,6 +16,66 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
   return (even & 0x00FF00FFu) | (odd & 0xFF00FF00u);
 }
 
+// One screen row at `factor` output pixels a column; the common factors get loops of their own,
+// which the compiler unrolls.
+template <int FACTOR>
+void expand_row(const std::uint8_t* from, const PixelColours& colours, std::uint32_t* to) {
+  for (int x = 0; x < SCREEN_COLUMNS; ++x, to += FACTOR) {
+    const std::uint32_t c = colours[from[x]];
+    for (int i = 0; i < FACTOR; ++i) to[i] = c;
+  }
+}
+
+// Two screen rows blended, once per screen pixel, at `factor` output pixels a column.
+template <int FACTOR>
+void blend_rows(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t weight,
+                const PixelColours& colours, std::uint32_t* to) {
+  for (int x = 0; x < SCREEN_COLUMNS; ++x, to += FACTOR) {
+    const std::uint32_t c =
+        a[x] == b[x] ? colours[a[x]] : blend(colours[a[x]], colours[b[x]], weight);
+    for (int i = 0; i < FACTOR; ++i) to[i] = c;
+  }
+}
+
+void expand_row(int factor, const std::uint8_t* from, const PixelColours& colours,
+                std::uint32_t* to) {
+  switch (factor) {
+    case 1:
+      return expand_row<1>(from, colours, to);
+    case 2:
+      return expand_row<2>(from, colours, to);
+    case 3:
+      return expand_row<3>(from, colours, to);
+    case 4:
+      return expand_row<4>(from, colours, to);
+    default:
+      for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+        const std::uint32_t c = colours[from[x]];
+        for (int i = 0; i < factor; ++i) *to++ = c;
+      }
+  }
+}
+
+void blend_rows(int factor, const std::uint8_t* a, const std::uint8_t* b, std::uint32_t weight,
+                const PixelColours& colours, std::uint32_t* to) {
+  switch (factor) {
+    case 1:
+      return blend_rows<1>(a, b, weight, colours, to);
+    case 2:
+      return blend_rows<2>(a, b, weight, colours, to);
+    case 3:
+      return blend_rows<3>(a, b, weight, colours, to);
+    case 4:
+      return blend_rows<4>(a, b, weight, colours, to);
+    default:
+      for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+        const std::uint32_t c =
+            a[x] == b[x] ? colours[a[x]] : blend(colours[a[x]], colours[b[x]], weight);
+        for (int i = 0; i < factor; ++i) *to++ = c;
+      }
+  }
+}
+
 }  // namespace
 
 PixelColours colours_in(const ColourRegisterValues& registers, const PixelFormat32& format) {
@@ -36,7 +96,8 @@ void PicturePainter::lay_out(int width, int height) {
   column_taps_ = sharp_axis_taps(width_, SCREEN_COLUMNS);
   row_taps_ = sharp_axis_taps(height_, SCREEN_ROWS);
   column_factor_ = whole_factor(width_, SCREEN_COLUMNS);
-  screen_rows_.assign(static_cast<std::size_t>(width_) * SCREEN_ROWS, 0);
+  // Screen rows at the picture's width are kept aside only for blended columns.
+  screen_rows_.assign(column_factor_ > 0 ? 0 : static_cast<std::size_t>(width_) * SCREEN_ROWS, 0);
 }
 
 const std::uint32_t* PicturePainter::screen_row(const std::uint8_t* pixels,
@@ -45,14 +106,6 @@ const std::uint32_t* PicturePainter::screen_row(const std::uint8_t* pixels,
   if (row_ready_[static_cast<std::size_t>(y)]) return out;
   row_ready_[static_cast<std::size_t>(y)] = true;
   const std::uint8_t* from = pixels + y * SCREEN_COLUMNS;
-  if (column_factor_ > 0) {
-    std::uint32_t* to = out;
-    for (int x = 0; x < SCREEN_COLUMNS; ++x) {
-      const std::uint32_t c = colours[from[x]];
-      for (int i = 0; i < column_factor_; ++i) *to++ = c;
-    }
-    return out;
-  }
   for (int x = 0; x < width_; ++x) {
     const AxisTap& tap = column_taps_[static_cast<std::size_t>(x)];
     const std::uint32_t a = colours[from[tap.first]];
@@ -67,6 +120,7 @@ std::vector<RowSpan> PicturePainter::paint(const std::uint8_t* pixels, const Pix
   std::vector<RowSpan> drawn;
   if (width_ == 0 || height_ == 0 || rows.none()) return drawn;
   row_ready_.fill(false);
+  drawn_at_.fill(nullptr);
   const std::size_t row_bytes = static_cast<std::size_t>(width_) * sizeof(std::uint32_t);
   for (int y = 0; y < height_; ++y) {
     const AxisTap& tap = row_taps_[static_cast<std::size_t>(y)];
@@ -75,22 +129,24 @@ std::vector<RowSpan> PicturePainter::paint(const std::uint8_t* pixels, const Pix
       continue;
     }
     std::uint8_t* to = target + static_cast<std::ptrdiff_t>(y) * pitch_bytes;
-    if (tap.second_weight == 0) {
-      std::memcpy(to, screen_row(pixels, colours, tap.first), row_bytes);
-    } else if (column_factor_ > 0) {
-      // Whole columns: the two rows are blended once per screen pixel, not per output pixel.
-      const std::uint8_t* a = pixels + tap.first * SCREEN_COLUMNS;
-      const std::uint8_t* b = pixels + tap.second * SCREEN_COLUMNS;
-      auto* out = reinterpret_cast<std::uint32_t*>(to);
-      for (int x = 0; x < SCREEN_COLUMNS; ++x) {
-        const std::uint32_t c =
-            a[x] == b[x] ? colours[a[x]] : blend(colours[a[x]], colours[b[x]], tap.second_weight);
-        for (int i = 0; i < column_factor_; ++i) *out++ = c;
+    auto* out = reinterpret_cast<std::uint32_t*>(to);
+    if (column_factor_ > 0) {
+      // Whole columns: each screen pixel is looked up (or two blended) once for its copies, and a
+      // screen row shown on several picture rows is drawn once and copied.
+      if (tap.second_weight != 0) {
+        blend_rows(column_factor_, pixels + tap.first * SCREEN_COLUMNS,
+                   pixels + tap.second * SCREEN_COLUMNS, tap.second_weight, colours, out);
+      } else if (const std::uint8_t* drawn_row = drawn_at_[static_cast<std::size_t>(tap.first)]) {
+        std::memcpy(to, drawn_row, row_bytes);
+      } else {
+        expand_row(column_factor_, pixels + tap.first * SCREEN_COLUMNS, colours, out);
+        drawn_at_[static_cast<std::size_t>(tap.first)] = to;
       }
+    } else if (tap.second_weight == 0) {
+      std::memcpy(to, screen_row(pixels, colours, tap.first), row_bytes);
     } else {
       const std::uint32_t* a = screen_row(pixels, colours, tap.first);
       const std::uint32_t* b = screen_row(pixels, colours, tap.second);
-      auto* out = reinterpret_cast<std::uint32_t*>(to);
       for (int x = 0; x < width_; ++x) out[x] = blend(a[x], b[x], tap.second_weight);
     }
     if (!drawn.empty() && drawn.back().first + drawn.back().count == y) {

@@ -53,9 +53,11 @@ class PicturePainter {
   int column_factor_ = 0;  // whole number of pixels per screen column, or 0: blended columns
   std::vector<AxisTap> column_taps_;
   std::vector<AxisTap> row_taps_;
-  // Screen rows drawn at the picture's width during one paint, and whether each is drawn yet.
+  // Screen rows drawn at the picture's width during one paint, and whether each is drawn yet
+  // (blended columns); the picture row each screen row was first drawn on (whole columns).
   std::vector<std::uint32_t> screen_rows_;
   std::array<bool, SCREEN_ROWS> row_ready_{};
+  std::array<const std::uint8_t*, SCREEN_ROWS> drawn_at_{};
 };
 
 }  // namespace veldorin::platform
