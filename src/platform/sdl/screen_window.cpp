@@ -246,8 +246,10 @@ void ScreenWindow::show_frame(const ComposedFrame& frame) {
   if (by_surface_) {
     const ScreenRows rows = changed_.take(frame.pixels.data(), frame.registers);
     has_picture_ = true;
-    frame_since_present_ = true;
-    if (SDL_Surface* surface = drawing_surface()) draw_rows(surface, rows);
+    bool drew_all = false;
+    if (SDL_Surface* surface = drawing_surface(&drew_all); surface != nullptr && !drew_all) {
+      draw_rows(surface, rows);
+    }
     return;
   }
   if (screen_ == nullptr) return;
@@ -269,7 +271,7 @@ void ScreenWindow::show_frame(const ComposedFrame& frame) {
   has_picture_ = true;
 }
 
-SDL_Surface* ScreenWindow::drawing_surface() {
+SDL_Surface* ScreenWindow::drawing_surface(bool* drew_all) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) {
     surface_ = nullptr;
@@ -302,6 +304,7 @@ SDL_Surface* ScreenWindow::drawing_surface() {
     ScreenRows all;
     all.set();
     draw_rows(surface, all);
+    if (drew_all != nullptr) *drew_all = true;
   }
   return surface;
 }
@@ -346,8 +349,8 @@ void ScreenWindow::present() {
   }
   SDL_Surface* surface = drawing_surface();
   if (surface == nullptr) return;
-  // Asked to show the picture again with nothing new in it: the window system lost what it showed.
-  if (!frame_since_present_) send_whole_ = true;
+  // Only what changed goes to the window system; all of it after a new layout, or when the window
+  // system lost what it showed (window_event()).
   if (send_whole_) {
     SDL_UpdateWindowSurface(window_);
   } else if (!pending_.empty()) {
@@ -355,7 +358,6 @@ void ScreenWindow::present() {
   }
   pending_.clear();
   send_whole_ = false;
-  frame_since_present_ = false;
 }
 
 void ScreenWindow::present_by_renderer() {

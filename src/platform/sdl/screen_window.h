@@ -41,8 +41,8 @@ class ScreenWindow {
 
   // Takes `frame` into the window's picture (its colours looked up as they stood when composed).
   void show_frame(const ComposedFrame& frame);
-  // Shows the picture, letterboxed: what changed since the last present(), or all of it when
-  // nothing did (the window system asked for it again).
+  // Shows the picture, letterboxed: what changed since the last present(), or all of it after a
+  // new size or when the window system lost what it showed.
   void present();
 
  private:
@@ -50,9 +50,9 @@ class ScreenWindow {
   bool open_surface();
   bool make_prescaled(PixelSize factors);
   void present_by_renderer();
-  // The window's surface, with the picture laid out on it afresh when it is new or the window's
-  // size changed; nullptr when there is none to draw on.
-  SDL_Surface* drawing_surface();
+  // The window's surface, with the picture laid out on it afresh (and drawn whole, said in
+  // `drew_all`) when it is new or the window's size changed; nullptr when there is none.
+  SDL_Surface* drawing_surface(bool* drew_all = nullptr);
   void draw_rows(SDL_Surface* surface, ScreenRows rows);
 
   SDL_Window* window_ = nullptr;
@@ -69,7 +69,6 @@ class ScreenWindow {
   PicturePainter painter_;
   std::vector<SDL_Rect> pending_;  // drawn and not yet sent
   bool send_whole_ = false;
-  bool frame_since_present_ = false;
 
   // Filling the screen where no window manager does it: where the window was before.
   bool placed_full_screen_ = false;
