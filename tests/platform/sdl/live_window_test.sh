@@ -96,6 +96,16 @@ if id=$(find_window); then
   done
   [ "$(window_size "$id")" = "500 700" ] || fail "Alt+Enter left the window at $(window_size "$id")"
   shows_band "$id" 10 || fail "back from the full screen, the picture does not fit the window"
+  # A window covered by another has lost what it showed there, though nothing in the picture
+  # changed: it is sent again whole once uncovered.
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  xlogo -geometry "${WIDTH}x${HEIGHT}+${X}+${Y}" 2>/dev/null &
+  cover_pid=$!
+  xdotool search --sync --onlyvisible --class xlogo >/dev/null 2>&1
+  sleep 0.5
+  kill "$cover_pid"
+  wait "$cover_pid" 2>/dev/null
+  shows_band "$id" 10 || fail "uncovered, the window does not show its picture again"
   xdotool windowclose "$id"
   finish_show 10
   status=$?
