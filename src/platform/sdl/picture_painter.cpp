@@ -147,7 +147,9 @@ std::vector<RowSpan> PicturePainter::paint(const std::uint8_t* pixels, const Pix
     } else {
       const std::uint32_t* a = screen_row(pixels, colours, tap.first);
       const std::uint32_t* b = screen_row(pixels, colours, tap.second);
-      for (int x = 0; x < width_; ++x) out[x] = blend(a[x], b[x], tap.second_weight);
+      for (int x = 0; x < width_; ++x) {
+        out[x] = a[x] == b[x] ? a[x] : blend(a[x], b[x], tap.second_weight);
+      }
     }
     if (!drawn.empty() && drawn.back().first + drawn.back().count == y) {
       ++drawn.back().count;
