@@ -106,8 +106,9 @@ bool ScreenWindow::open(std::string& why) {
     }
   }
   if (renderer_ == nullptr && !asked && own_memory && open_surface()) {
+    // What is sent to a window before it is on the screen is not kept: it is drawn black once
+    // shown.
     has_picture_ = false;
-    present();
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     shown_ = true;
@@ -238,8 +239,10 @@ void ScreenWindow::window_event(const SDL_WindowEvent& event) {
 void ScreenWindow::size_changed() {
   if (window_ == nullptr) return;
   const auto real = window_geometry(window_);
-  real_size_ = real ? PixelSize{real->width, real->height} : PixelSize{};
-  lay_out_again_ = true;
+  const PixelSize size = real ? PixelSize{real->width, real->height} : PixelSize{};
+  // A new surface is noticed on its own; only a new real size lays out an unchanged one again.
+  if (size.width != real_size_.width || size.height != real_size_.height) lay_out_again_ = true;
+  real_size_ = size;
 }
 
 void ScreenWindow::show_frame(const ComposedFrame& frame) {
