@@ -527,6 +527,7 @@ void LiveHost::handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         viewer_asks_to_end();
       } else {
+        window_.window_event(e.window);
         redraw_ = true;
       }
       break;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <string_view>
+
+#include "platform/sdl/window_placement.h"
 
 namespace veldorin::platform {
 namespace {
@@ -36,6 +40,25 @@ bool gl_drawn_by_processor(SDL_Renderer* renderer) {
   return false;
 }
 
+// A graphics processor the window system can draw with shows itself as a render node. Without
+// one, every renderer SDL could make would be drawn by the processor.
+bool graphics_processor_present() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
+
+// The surface's format as 8-bit red, green and blue in 32 bits, where it is one.
+std::optional<PixelFormat32> format_of(const SDL_PixelFormat* f) {
+  if (f == nullptr || f->BytesPerPixel != 4 || f->Rloss != 0 || f->Gloss != 0 || f->Bloss != 0) {
+    return std::nullopt;
+  }
+  if (f->Rshift % 8 != 0 || f->Gshift % 8 != 0 || f->Bshift % 8 != 0) return std::nullopt;
+  return PixelFormat32{f->Rshift, f->Gshift, f->Bshift, f->Amask};
+}
+
 }  // namespace
 
 ScreenWindow::~ScreenWindow() {
@@ -45,6 +68,8 @@ ScreenWindow::~ScreenWindow() {
 bool ScreenWindow::open(std::string& why) {
   if (window_ != nullptr) {
     has_picture_ = false;
+    changed_.forget();
+    lay_out_again_ = true;
     present();
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
@@ -66,19 +91,61 @@ bool ScreenWindow::open(std::string& why) {
   }
   SDL_SetWindowMinimumSize(window_, PICTURE_WIDTH, PICTURE_HEIGHT);
 
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  // A renderer the viewer asked for by name is kept whatever draws it.
-  if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
-      gl_drawn_by_processor(renderer_)) {
-    SDL_DestroyRenderer(renderer_);
-    // Into the window's own memory, not into a GL texture standing in for it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_ = nullptr;
+  // A renderer the viewer asked for by name is kept whatever draws it. Otherwise a graphics
+  // processor draws through one; without it the picture goes straight into the window's memory,
+  // which costs a fraction of any renderer drawn by the processor and loads no GL at all.
+  const char* video = SDL_GetCurrentVideoDriver();
+  const bool asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  const bool own_memory = video != nullptr && std::string_view(video) == "x11";
+  if (asked || !own_memory || graphics_processor_present()) {
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ != nullptr && !asked && own_memory && gl_drawn_by_processor(renderer_)) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
   }
+  if (renderer_ == nullptr && !asked && own_memory && open_surface()) {
+    // What is sent to a window before it is on the screen is not kept: it is drawn black once
+    // shown.
+    has_picture_ = false;
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    shown_ = true;
+    size_changed();
+    present();
+    return true;
+  }
+  if (!open_renderer(why)) {
+    close();
+    return false;
+  }
+  has_picture_ = false;
+  present();
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  shown_ = true;
+  present();
+  return true;
+}
+
+bool ScreenWindow::open_surface() {
+  // Into the window's own memory, not into a GL texture standing in for it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return false;
+  const auto format = format_of(surface->format);
+  if (!format) return false;
+  format_ = *format;
+  by_surface_ = true;
+  lay_out_again_ = true;
+  return true;
+}
+
+bool ScreenWindow::open_renderer(std::string& why) {
   if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (renderer_ == nullptr) {
     why = "cannot draw in a window: " + sdl_reason();
-    close();
     return false;
   }
   SDL_RendererInfo info{};
@@ -91,16 +158,9 @@ bool ScreenWindow::open(std::string& why) {
                               SCREEN_W, SCREEN_H);
   if (screen_ == nullptr) {
     why = "cannot draw in a window: " + sdl_reason();
-    close();
     return false;
   }
   SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
-  has_picture_ = false;
-  present();
-  SDL_ShowWindow(window_);
-  SDL_RaiseWindow(window_);
-  shown_ = true;
-  present();
   return true;
 }
 
@@ -116,6 +176,11 @@ void ScreenWindow::close() {
   prescaled_factors_ = {};
   has_picture_ = false;
   shown_ = false;
+  by_surface_ = false;
+  surface_ = nullptr;
+  changed_.forget();
+  pending_.clear();
+  placed_full_screen_ = false;
 }
 
 void ScreenWindow::hide() {
@@ -125,13 +190,71 @@ void ScreenWindow::hide() {
 
 void ScreenWindow::toggle_fullscreen() {
   if (window_ == nullptr) return;
-  const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  bool fullscreen = true;
+  if (placed_full_screen_) {
+    place_window(window_, windowed_place_);
+    placed_full_screen_ = false;
+    fullscreen = false;
+  } else if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+    fullscreen = false;
+  } else {
+    // Without a window manager the request for the full screen would go unanswered (and SDL
+    // would take the window to be as large as the screen while it is not): the window is moved
+    // over the whole screen here instead, and back again.
+    const auto here = window_geometry(window_);
+    SDL_Rect screen{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (here && display >= 0 && SDL_GetDisplayBounds(display, &screen) == 0 &&
+        !window_manager_present(window_) &&
+        place_window(window_, {screen.x, screen.y, screen.w, screen.h})) {
+      windowed_place_ = *here;
+      placed_full_screen_ = true;
+    } else {
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+  }
   // The pointer would only stand in the way of the picture.
-  SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+  SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
+  size_changed();
+}
+
+void ScreenWindow::window_event(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+      size_changed();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      send_whole_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void ScreenWindow::size_changed() {
+  if (window_ == nullptr) return;
+  const auto real = window_geometry(window_);
+  const PixelSize size = real ? PixelSize{real->width, real->height} : PixelSize{};
+  // A new surface is noticed on its own; only a new real size lays out an unchanged one again.
+  if (size.width != real_size_.width || size.height != real_size_.height) lay_out_again_ = true;
+  real_size_ = size;
 }
 
 void ScreenWindow::show_frame(const ComposedFrame& frame) {
+  if (by_surface_) {
+    const ScreenRows rows = changed_.take(frame.pixels.data(), frame.registers);
+    has_picture_ = true;
+    bool drew_all = false;
+    if (SDL_Surface* surface = drawing_surface(&drew_all); surface != nullptr && !drew_all) {
+      draw_rows(surface, rows);
+    }
+    return;
+  }
   if (screen_ == nullptr) return;
   std::array<std::uint32_t, 256> colour{};
   for (std::size_t i = 0; i < colour.size(); ++i) {
@@ -149,6 +272,60 @@ void ScreenWindow::show_frame(const ComposedFrame& frame) {
   }
   SDL_UnlockTexture(screen_);
   has_picture_ = true;
+}
+
+SDL_Surface* ScreenWindow::drawing_surface(bool* drew_all) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) {
+    surface_ = nullptr;
+    return nullptr;
+  }
+  if (surface == surface_ && !lay_out_again_ && surface->w == surface_size_.width &&
+      surface->h == surface_size_.height) {
+    return surface;
+  }
+  const auto format = format_of(surface->format);
+  if (!format) return nullptr;
+  format_ = *format;
+  surface_ = surface;
+  surface_size_ = {surface->w, surface->h};
+  lay_out_again_ = false;
+  // SDL may take the window to be larger than it is (a full screen nobody carried out); the
+  // picture goes where the window really shows it.
+  PixelSize shown = surface_size_;
+  if (real_size_.width > 0 && real_size_.height > 0) {
+    shown.width = std::min(shown.width, real_size_.width);
+    shown.height = std::min(shown.height, real_size_.height);
+  }
+  picture_ = picture_rect(shown);
+  painter_.lay_out(picture_.width, picture_.height);
+  // The bars are black from here until the next new layout; only the picture is drawn again.
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  pending_.clear();
+  send_whole_ = true;
+  if (has_picture_ && changed_.has_frame()) {
+    ScreenRows all;
+    all.set();
+    draw_rows(surface, all);
+    if (drew_all != nullptr) *drew_all = true;
+  }
+  return surface;
+}
+
+void ScreenWindow::draw_rows(SDL_Surface* surface, ScreenRows rows) {
+  if (!has_picture_ || !changed_.has_frame() || rows.none()) return;
+  const bool lock = SDL_MUSTLOCK(surface);
+  if (lock && SDL_LockSurface(surface) != 0) return;
+  auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
+                 static_cast<std::ptrdiff_t>(picture_.y) * surface->pitch +
+                 static_cast<std::ptrdiff_t>(picture_.x) * 4;
+  const std::vector<RowSpan> drawn = painter_.paint(
+      changed_.pixels(), colours_in(changed_.registers(), format_), rows, origin, surface->pitch);
+  if (lock) SDL_UnlockSurface(surface);
+  if (send_whole_) return;
+  for (const RowSpan& span : drawn) {
+    pending_.push_back({picture_.x, picture_.y + span.first, picture_.width, span.count});
+  }
 }
 
 bool ScreenWindow::make_prescaled(PixelSize factors) {
@@ -169,6 +346,24 @@ bool ScreenWindow::make_prescaled(PixelSize factors) {
 }
 
 void ScreenWindow::present() {
+  if (!by_surface_) {
+    present_by_renderer();
+    return;
+  }
+  SDL_Surface* surface = drawing_surface();
+  if (surface == nullptr) return;
+  // Only what changed goes to the window system; all of it after a new layout, or when the window
+  // system lost what it showed (window_event()).
+  if (send_whole_) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!pending_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, pending_.data(), static_cast<int>(pending_.size()));
+  }
+  pending_.clear();
+  send_whole_ = false;
+}
+
+void ScreenWindow::present_by_renderer() {
   if (renderer_ == nullptr) return;
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);

@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/sdl/changed_rows.h"
 #include "platform/sdl/frame_handover.h"
 #include "platform/sdl/picture_fit.h"
+#include "platform/sdl/picture_painter.h"
 
 namespace veldorin::platform {
 
@@ -30,16 +33,48 @@ class ScreenWindow {
   SDL_Window* sdl_window() const { return window_; }
 
   void toggle_fullscreen();
+  // What the window system tells of the window: a new size lays the picture out again, an exposed
+  // window is sent whole at the next present().
+  void window_event(const SDL_WindowEvent& event);
+  // The window's size may have changed: the picture is laid out again for its real size.
+  void size_changed();
 
   // Takes `frame` into the window's picture (its colours looked up as they stood when composed).
   void show_frame(const ComposedFrame& frame);
-  // Draws the picture, letterboxed, and presents it at the monitor's pace.
+  // Shows the picture, letterboxed: what changed since the last present(), or all of it after a
+  // new size or when the window system lost what it showed.
   void present();
 
  private:
+  bool open_renderer(std::string& why);
+  bool open_surface();
   bool make_prescaled(PixelSize factors);
+  void present_by_renderer();
+  // The window's surface, with the picture laid out on it afresh (and drawn whole, said in
+  // `drew_all`) when it is new or the window's size changed; nullptr when there is none.
+  SDL_Surface* drawing_surface(bool* drew_all = nullptr);
+  void draw_rows(SDL_Surface* surface, ScreenRows rows);
 
   SDL_Window* window_ = nullptr;
+
+  // Drawn by the processor, straight into the window's memory.
+  bool by_surface_ = false;
+  SDL_Surface* surface_ = nullptr;  // the one the picture is laid out on
+  PixelSize surface_size_;
+  bool lay_out_again_ = true;
+  PixelSize real_size_;  // as the window system has it; 0 x 0 when it cannot be asked
+  PixelRect picture_;
+  PixelFormat32 format_;
+  ChangedRows changed_;
+  PicturePainter painter_;
+  std::vector<SDL_Rect> pending_;  // drawn and not yet sent
+  bool send_whole_ = false;
+
+  // Filling the screen where no window manager does it: where the window was before.
+  bool placed_full_screen_ = false;
+  PixelRect windowed_place_;
+
+  // Drawn through a renderer, where a graphics processor does the work.
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* screen_ = nullptr;
   SDL_Texture* prescaled_ = nullptr;

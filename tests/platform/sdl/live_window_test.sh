@@ -2,16 +2,24 @@
 # The real show in a real X server: the window with its size and shape, the picture it shows at
 # any window size, and each way the show can be ended. Skips (status 77) only without Xvfb.
 #
-# Usage: live_window_test.sh VELDORIN DATA_WRITER
+# Usage: live_window_test.sh VELDORIN DATA_WRITER [RENDER]
+# With the render tool the window's picture is also compared with its frames, pixel for pixel at
+# the centres of the screen's pixels.
 set -u
 veldorin=$(realpath "$1")
 write_data=$(realpath "$2")
+render=${3:+$(realpath "$3")}
 
 here=$(dirname "$(realpath "$0")")
 . "$here/x_session.sh"
 
 mkdir "$work/data"
 "$write_data" "$work/data" || { echo "FAIL: cannot write the data files"; exit 1; }
+# The screen after the fade-in, and after the scroll's touch-up (the band's last column).
+if [ -n "$render" ]; then
+  "$render" --dir "$work/data" --quiet --snapshot 8="$work/faded.png" --snapshot 30="$work/later.png" ||
+    { echo "FAIL: the render tool made no frames"; exit 1; }
+fi
 
 # Starts the show in the data folder with standard input from the file given.
 start_show() {
@@ -29,24 +37,27 @@ mean_colour() {
 is_red() { [ "$1" -gt 200 ] && [ "$2" -lt 40 ] && [ "$3" -lt 40 ]; }
 is_black() { [ "$1" -lt 20 ] && [ "$2" -lt 20 ] && [ "$3" -lt 20 ]; }
 
+# The picture's rectangle in a window of WIDTH HEIGHT, 4:3 as large as fits and centred: sets px,
+# py, pw and ph.
+picture_place() {
+  if [ $(($1 * 3)) -ge $(($2 * 4)) ]; then
+    ph=$2
+    pw=$((($2 * 4 + 1) / 3))
+  else
+    pw=$1
+    ph=$((($1 * 3 + 2) / 4))
+  fi
+  px=$((($1 - pw) / 2))
+  py=$((($2 - ph) / 2))
+}
+
 # True once the window shows the band: rows 50..149 red, the rows above black, and black bars
 # outside the 4:3 picture. Looks again for up to $2 seconds while the show fades in.
 shows_band() {
-  local id=$1 limit=$2 size w h px pw ph
+  local id=$1 limit=$2 size
   for _ in $(seq $((limit * 4))); do
     size=$(window_size "$id")
-    w=${size% *}
-    h=${size#* }
-    # The picture's place in the window, as wide as the height allows at 4:3 or the other way.
-    if [ $((w * 3)) -ge $((h * 4)) ]; then
-      ph=$h
-      pw=$(((h * 4 + 1) / 3))
-    else
-      pw=$w
-      ph=$(((w * 3 + 2) / 4))
-    fi
-    px=$(((w - pw) / 2))
-    py=$(((h - ph) / 2))
+    picture_place ${size% *} ${size#* }
     local band top bar=""
     band=$(mean_colour "$id" $((px + pw / 10)) $((py + ph * 70 / 200)) $((pw * 8 / 10)) $((ph * 60 / 200)))
     top=$(mean_colour "$id" $((px + pw / 10)) $((py + ph * 10 / 200)) $((pw * 8 / 10)) $((ph * 30 / 200)))
@@ -63,6 +74,28 @@ shows_band() {
   return 1
 }
 
+# True once the window's picture, taken at the centre of each screen pixel, is one of the render
+# tool's frames exactly. Looks again for up to 5 seconds (the fade-in may still be ending).
+matches_render() {
+  [ -z "$render" ] && return 0
+  local id=$1 size differ=""
+  for _ in $(seq 20); do
+    size=$(window_size "$id")
+    picture_place ${size% *} ${size#* }
+    if xwd -id "$id" -silent >"$work/shot.xwd" 2>/dev/null &&
+      convert "$work/shot.xwd" -crop "${pw}x${ph}+${px}+${py}" +repage -filter point \
+        -resize '320x200!' "$work/centres.png" 2>/dev/null; then
+      for frame in faded later; do
+        differ=$(compare -metric AE "$work/centres.png" "$work/$frame.png" null: 2>&1)
+        [ "$differ" = 0 ] && return 0
+      done
+    fi
+    sleep 0.25
+  done
+  echo "at $size: $differ screen pixels differ from the render tool's frame"
+  return 1
+}
+
 # 1. Keys from the window (standard input is /dev/null, as from a desktop menu): the window opens
 #    at 3 x 320 x 240 on this 1280 x 1024 screen, shows the screen's content at any size, and
 #    closing it ends the show at once with status 0.
@@ -72,14 +105,43 @@ if id=$(find_window); then
   size=$(window_size "$id")
   [ "$size" = "960 720" ] || fail "the window opened at $size, not 960 720"
   shows_band "$id" 30 || fail "the window does not show the band after the fade-in"
+  matches_render "$id" || fail "the window's picture is not the render tool's frame"
   xdotool windowsize "$id" 1000 500
   for _ in $(seq 50); do
     [ "$(window_size "$id")" = "1000 500" ] && break
     sleep 0.1
   done
   shows_band "$id" 10 || fail "a wide window does not show the picture at 4:3 between black bars"
+  matches_render "$id" || fail "a wide window's picture is not the render tool's frame"
   xdotool windowsize "$id" 500 700
   shows_band "$id" 10 || fail "a tall window does not show the picture at 4:3 between black bars"
+  # No window manager runs here: F11 makes the window fill the screen itself, and Alt+Enter puts
+  # it back where it was; the picture fits the window's real size each time.
+  xdotool key --window "$id" F11
+  for _ in $(seq 50); do
+    [ "$(window_size "$id")" = "1280 1024" ] && break
+    sleep 0.1
+  done
+  [ "$(window_size "$id")" = "1280 1024" ] || fail "F11 left the window at $(window_size "$id")"
+  shows_band "$id" 10 || fail "the full screen does not show the picture at 4:3 between black bars"
+  matches_render "$id" || fail "the full screen's picture is not the render tool's frame"
+  xdotool key --window "$id" alt+Return
+  for _ in $(seq 50); do
+    [ "$(window_size "$id")" = "500 700" ] && break
+    sleep 0.1
+  done
+  [ "$(window_size "$id")" = "500 700" ] || fail "Alt+Enter left the window at $(window_size "$id")"
+  shows_band "$id" 10 || fail "back from the full screen, the picture does not fit the window"
+  # A window covered by another has lost what it showed there, though nothing in the picture
+  # changed: it is sent again whole once uncovered.
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  xlogo -geometry "${WIDTH}x${HEIGHT}+${X}+${Y}" 2>/dev/null &
+  cover_pid=$!
+  xdotool search --sync --onlyvisible --class xlogo >/dev/null 2>&1
+  sleep 0.5
+  kill "$cover_pid"
+  wait "$cover_pid" 2>/dev/null
+  shows_band "$id" 10 || fail "uncovered, the window does not show its picture again"
   xdotool windowclose "$id"
   finish_show 10
   status=$?

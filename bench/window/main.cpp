@@ -1,0 +1,142 @@
+// Measures how fast the live host's window starts: the time from the exec of a program to the
+// first frame its window presents, and the peak memory of a program that has opened its window
+// and shown a few frames. Each run is a new process, started by this one: with --start RUNS it
+// runs itself RUNS times as a child that opens the screen as the show does (the 320 x 200 mode,
+// every colour black), waits three frames and ends, and prints the median, the fastest and the
+// slowest.
+//
+// It needs a display; SDL_AUDIODRIVER=dummy (or disk) gives a sound device anywhere.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "display/screen.h"
+#include "host/errors.h"
+#include "platform/live_host.h"
+#include "show/show_driver.h"
+#include "show/timing.h"
+
+namespace {
+
+using namespace veldorin;
+
+std::int64_t monotonic_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+double ms_between(std::int64_t from_ns, std::int64_t to_ns) {
+  return static_cast<double>(to_ns - from_ns) / 1e6;
+}
+
+// The child: from its exec (the moment its parent wrote into `exec_ns`) to its first frame.
+int start_child(std::int64_t exec_ns) {
+  const std::int64_t host_ns = monotonic_ns();
+  std::string figures;
+  const int status = platform::run_on_live_host(
+      [&](platform::Host& h) {
+        reset_program_state();
+        platform::set_host(&h);
+        try {
+          open_screen(GRAPHICS_MODE);
+        } catch (const RunTimeError&) {
+          return 1;
+        }
+        port_out(0x3C8, 0);
+        for (int i = 0; i < 768; ++i) port_out(0x3C9, 0);
+        for (int i = 0; i < 3; ++i) wait_retrace();
+        figures = platform::live_host_figures(h);
+        return 0;
+      },
+      [] { std::exit(1); });
+  const auto at = figures.find("the first frame was presented ");
+  if (status != 0 || at == std::string::npos) {
+    std::fprintf(stderr, "no frame was presented\n");
+    return 1;
+  }
+  const double after_host_ms = std::strtod(figures.c_str() + at + 30, nullptr);
+  std::printf("%.3f %.3f\n", ms_between(exec_ns, host_ns),
+              ms_between(exec_ns, host_ns) + after_host_ms);
+  return 0;
+}
+
+struct Run {
+  double to_host_ms = 0;
+  double to_frame_ms = 0;
+  double peak_mb = 0;
+};
+
+bool run_child(const char* self, Run& run) {
+  int out[2];
+  if (pipe(out) != 0) return false;
+  const std::int64_t exec_ns = monotonic_ns();
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    const std::string at = std::to_string(exec_ns);
+    execl(self, self, "--start-child", at.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  char line[128] = {};
+  std::size_t got = 0;
+  for (ssize_t n;
+       got + 1 < sizeof line && (n = read(out[0], line + got, sizeof line - 1 - got)) > 0;) {
+    got += static_cast<std::size_t>(n);
+  }
+  close(out[0]);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return false;
+  }
+  run.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return std::sscanf(line, "%lf %lf", &run.to_host_ms, &run.to_frame_ms) == 2;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string option = argc > 1 ? argv[1] : "";
+  if (option == "--start-child" && argc > 2) return start_child(std::atoll(argv[2]));
+  if (option != "--start") {
+    std::fprintf(stderr, "usage: veldorin-window-bench --start RUNS\n");
+    return 2;
+  }
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+  std::vector<double> to_host, to_frame, peak;
+  for (int i = 0; i < runs; ++i) {
+    Run run;
+    if (!run_child("/proc/self/exe", run)) {
+      std::fprintf(stderr, "run %d failed\n", i + 1);
+      return 1;
+    }
+    to_host.push_back(run.to_host_ms);
+    to_frame.push_back(run.to_frame_ms);
+    peak.push_back(run.peak_mb);
+  }
+  const auto [fastest, slowest] = std::minmax_element(to_frame.begin(), to_frame.end());
+  std::printf("start to the first presented frame: median %.1f ms (%.1f to %.1f) over %d runs\n",
+              median(to_frame), *fastest, *slowest, runs);
+  std::printf("start to the live host's start: median %.1f ms\n", median(to_host));
+  std::printf("peak memory with the window open: median %.1f MB (most %.1f MB)\n", median(peak),
+              *std::max_element(peak.begin(), peak.end()));
+  return 0;
+}

@@ -1,0 +1,72 @@
+// The window's drawing on the processor: a whole picture drawn into memory (as after a fade step,
+// which changes every colour), and a frame that changes one colour only some rows hold.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/sdl/changed_rows.h"
+#include "platform/sdl/picture_painter.h"
+
+namespace veldorin::platform {
+namespace {
+
+struct Scene {
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(SCREEN_COLUMNS * SCREEN_ROWS);
+  ColourRegisterValues registers{};
+  Scene() {
+    // A band of varied colours in rows 50..149, black above and below, as in the night scene.
+    for (int y = 50; y < 150; ++y) {
+      for (int x = 0; x < SCREEN_COLUMNS; ++x) {
+        pixels[static_cast<std::size_t>(y * SCREEN_COLUMNS + x)] =
+            static_cast<std::uint8_t>(1 + (x * 7 + y * 13) % 200);
+      }
+    }
+    for (std::size_t i = 0; i < registers.size(); ++i) {
+      registers[i] = {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>(i * 3 % 64),
+                      static_cast<std::uint8_t>(i * 5 % 64)};
+    }
+  }
+};
+
+void paint_whole_picture(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  Scene scene;
+  PicturePainter painter;
+  painter.lay_out(width, height);
+  std::vector<std::uint32_t> target(static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(height));
+  ScreenRows all;
+  all.set();
+  for (auto _ : state) {
+    const PixelColours colours = colours_in(scene.registers, {});
+    benchmark::DoNotOptimize(painter.paint(scene.pixels.data(), colours, all,
+                                           reinterpret_cast<std::uint8_t*>(target.data()),
+                                           width * 4));
+  }
+}
+BENCHMARK(paint_whole_picture)->Args({960, 720})->Args({1440, 1080})->Args({667, 500});
+
+// A frame after which one lamp colour changed: the rows are found and drawn.
+void one_colour_changed(benchmark::State& state) {
+  Scene scene;
+  for (int x = 100; x < 110; ++x)
+    scene.pixels[static_cast<std::size_t>(80 * SCREEN_COLUMNS + x)] = 250;
+  ChangedRows changed;
+  changed.take(scene.pixels.data(), scene.registers);
+  PicturePainter painter;
+  painter.lay_out(960, 720);
+  std::vector<std::uint32_t> target(960 * 720);
+  std::uint8_t step = 0;
+  for (auto _ : state) {
+    scene.registers[250] = {static_cast<std::uint8_t>(++step % 64), 0, 0};
+    const ScreenRows rows = changed.take(scene.pixels.data(), scene.registers);
+    const PixelColours colours = colours_in(changed.registers(), {});
+    benchmark::DoNotOptimize(painter.paint(
+        changed.pixels(), colours, rows, reinterpret_cast<std::uint8_t*>(target.data()), 960 * 4));
+  }
+}
+BENCHMARK(one_colour_changed);
+
+}  // namespace
+}  // namespace veldorin::platform
