@@ -25,7 +25,7 @@ constexpr nanoseconds FIRST_LATENESS_GUESS{100'000};
 }  // namespace
 
 Cycles LiveTimeBase::cycles_at(SteadyTime t) const {
-  const std::int64_t ns = std::chrono::duration_cast<nanoseconds>(t - start_).count();
+  const std::int64_t ns = std::chrono::duration_cast<nanoseconds>(t - start()).count();
   if (ns <= 0) return 0;
   return static_cast<Cycles>(Wide{ns} * GENERATOR_CLOCK_HZ / NS_PER_SECOND);
 }
@@ -34,7 +34,13 @@ SteadyTime LiveTimeBase::moment_of(Cycles at) const {
   if (at == NEVER) return SteadyTime::max();
   // Rounded up, so that cycles_at(moment_of(c)) >= c.
   const Wide ns = (Wide{at} * NS_PER_SECOND + GENERATOR_CLOCK_HZ - 1) / GENERATOR_CLOCK_HZ;
-  return start_ + nanoseconds(static_cast<std::int64_t>(ns));
+  return start() + nanoseconds(static_cast<std::int64_t>(ns));
+}
+
+void LiveTimeBase::hold_back(Cycles cycles) {
+  if (cycles <= 0) return;
+  const Wide ns = Wide{cycles} * NS_PER_SECOND / GENERATOR_CLOCK_HZ;
+  start_ns_ += static_cast<std::int64_t>(ns);
 }
 
 std::int64_t local_hundredths_at_now() {
