@@ -12,17 +12,22 @@
 // Run it with no window (no display is needed); SDL_AUDIODRIVER=dummy gives a sound device
 // anywhere.
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/live/scene_marks.h"
 #include "bench/live/thread_cpu.h"
+#include "bench/live/trace_compare.h"
 #include "display/screen.h"
 #include "host/errors.h"
 #include "host/idle.h"
@@ -203,26 +208,40 @@ struct Span {
   std::int64_t dry_runs = 0;
 };
 
-Span span_of(const bench::SceneRecorder& r, const Stretch& s) {
-  const auto from = r.find(s.from);
+std::optional<std::size_t> find_mark(const std::vector<bench::SceneMark>& marks,
+                                     const std::string& name, std::size_t from = 0) {
+  for (std::size_t i = from; i < marks.size(); ++i) {
+    if (marks[i].name == name) return i;
+  }
+  return std::nullopt;
+}
+
+Span span_of(const std::vector<bench::SceneMark>& marks, const Stretch& s) {
+  const auto from = find_mark(marks, s.from);
   if (!from) return {};
-  const auto to = r.find(s.to, *from);
+  const auto to = find_mark(marks, s.to, *from);
   if (!to) return {};
-  const auto& a = r.marks()[*from];
-  const auto& b = r.marks()[*to];
+  const auto& a = marks[*from];
+  const auto& b = marks[*to];
   return {true, static_cast<double>(b.cycle - a.cycle) / platform::GENERATOR_CLOCK_HZ,
           b.wall_seconds - a.wall_seconds, b.dry_runs - a.dry_runs};
 }
 
-// The same show on the virtual host first: its stretches are the lengths the live show should
-// match.
-bench::SceneRecorder* virtual_marks = nullptr;
+// What the live show left for the comparison with the virtual one, which runs after it from the
+// same time of day.
+struct LiveRun {
+  std::vector<bench::SceneMark> marks;
+  std::vector<bench::SceneMark> dry_moments;
+  std::vector<platform::PresentedFrame> presented;
+  std::int64_t start_hundredths = -1;
+  double wall = 0;
+};
+LiveRun live_run;
 
 int whole_show(platform::Host& h) {
   bench::SceneRecorder recorder(h);
   const double cpu0 = process_cpu_seconds();
-  // What the threads used before the show (the virtual run, starting the window system) is not
-  // the show's.
+  // What the threads used before the show (starting the window system) is not the show's.
   const auto before = bench::thread_cpu_by_group();
   const int status = run_program(recorder);
   const double wall = recorder.marks().empty() ? 0 : recorder.marks().back().wall_seconds;
@@ -230,40 +249,6 @@ int whole_show(platform::Host& h) {
       "the show: %.2f s, status %d, cpu %.2f%% of one core; the tone ring ran dry %lld times\n",
       wall, status, 100.0 * (process_cpu_seconds() - cpu0) / wall,
       static_cast<long long>(dry_runs()));
-  std::printf("%-26s %12s %12s %14s %9s\n", "stretch", "virtual s", "live s", "live/virtual",
-              "dry runs");
-  for (const Stretch& s : STRETCHES) {
-    const Span v = span_of(*virtual_marks, s);
-    const Span l = span_of(recorder, s);
-    if (!v.found || !l.found) {
-      std::printf("%-26s %12s\n", s.what, "not reached");
-      continue;
-    }
-    std::printf("%-26s %12.4f %12.4f %14.5f %9lld\n", s.what, v.virtual_seconds, l.wall_seconds,
-                l.wall_seconds / v.virtual_seconds, static_cast<long long>(l.dry_runs));
-  }
-  std::printf("%-26s %12s %12s %12s\n", "mark", "virtual s", "time base s", "live s");
-  const auto& live_marks = recorder.marks();
-  const auto& virtual_list = virtual_marks->marks();
-  for (std::size_t i = 0; i < live_marks.size(); ++i) {
-    const auto& m = live_marks[i];
-    const bool same = i < virtual_list.size() && virtual_list[i].name == m.name;
-    std::printf(
-        "%-26s %12.4f %12.4f %12.4f\n", m.name.c_str(),
-        same ? static_cast<double>(virtual_list[i].cycle) / platform::GENERATOR_CLOCK_HZ : -1.0,
-        static_cast<double>(m.cycle) / platform::GENERATOR_CLOCK_HZ, m.wall_seconds);
-  }
-  // The first few moments tell where; a long list would tell no more.
-  constexpr std::size_t LISTED_DRY_RUNS = 8;
-  const auto& dry = recorder.dry_moments();
-  for (std::size_t i = 0; i < dry.size() && i < LISTED_DRY_RUNS; ++i) {
-    std::printf("the tone ring had run dry at %.3f s of the show (time base)\n",
-                static_cast<double>(dry[i].cycle) / platform::GENERATOR_CLOCK_HZ);
-  }
-  if (dry.size() > LISTED_DRY_RUNS) {
-    std::printf("... and %zu times more, the last at %.3f s\n", dry.size() - LISTED_DRY_RUNS,
-                static_cast<double>(dry.back().cycle) / platform::GENERATOR_CLOCK_HZ);
-  }
   for (auto g : bench::thread_cpu_by_group()) {
     for (const auto& b : before) {
       if (b.group == g.group) g.seconds -= b.seconds;
@@ -272,20 +257,97 @@ int whole_show(platform::Host& h) {
                 g.threads, g.threads == 1 ? "" : "s", g.seconds, 100.0 * g.seconds / wall);
   }
   std::printf("%s", platform::live_host_figures(h).c_str());
+  live_run.marks = recorder.marks();
+  live_run.dry_moments = recorder.dry_moments();
+  live_run.presented = platform::live_host_presented_frames(h);
+  live_run.start_hundredths = platform::live_host_start_hundredths(h);
+  live_run.wall = wall;
   return status;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The live show's stretches and marks against the virtual show's, and its trace event for event.
+int compare_with_virtual(const std::string& live_trace, bench::Figures& figures) {
+  platform::VirtualHost virtual_host;
+  if (live_run.start_hundredths >= 0) virtual_host.set_start_time(live_run.start_hundredths);
+  std::ostringstream virtual_trace;
+  virtual_host.set_trace_stream(&virtual_trace);
+  bench::SceneRecorder virtual_recorder(virtual_host);
+  if (run_program(virtual_recorder) != 0 || !virtual_recorder.find("exit")) {
+    std::fprintf(stderr, "the show did not run to its end on the virtual host\n");
+    return 1;
+  }
+  std::printf("%-26s %12s %12s %14s %9s\n", "stretch", "virtual s", "live s", "live/virtual",
+              "dry runs");
+  for (const Stretch& s : STRETCHES) {
+    const Span v = span_of(virtual_recorder.marks(), s);
+    const Span l = span_of(live_run.marks, s);
+    if (!v.found || !l.found) {
+      std::printf("%-26s %12s\n", s.what, "not reached");
+      continue;
+    }
+    std::printf("%-26s %12.4f %12.4f %14.5f %9lld\n", s.what, v.virtual_seconds, l.wall_seconds,
+                l.wall_seconds / v.virtual_seconds, static_cast<long long>(l.dry_runs));
+  }
+  std::printf("%-26s %12s %12s %12s\n", "mark", "virtual s", "time base s", "live s");
+  const auto& virtual_list = virtual_recorder.marks();
+  for (std::size_t i = 0; i < live_run.marks.size(); ++i) {
+    const auto& m = live_run.marks[i];
+    const bool same = i < virtual_list.size() && virtual_list[i].name == m.name;
+    std::printf(
+        "%-26s %12.4f %12.4f %12.4f\n", m.name.c_str(),
+        same ? static_cast<double>(virtual_list[i].cycle) / platform::GENERATOR_CLOCK_HZ : -1.0,
+        static_cast<double>(m.cycle) / platform::GENERATOR_CLOCK_HZ, m.wall_seconds);
+  }
+  // The first few moments tell where; a long list would tell no more.
+  constexpr std::size_t LISTED_DRY_RUNS = 8;
+  const auto& dry = live_run.dry_moments;
+  for (std::size_t i = 0; i < dry.size() && i < LISTED_DRY_RUNS; ++i) {
+    std::printf("the tone ring had run dry at %.3f s of the show (time base)\n",
+                static_cast<double>(dry[i].cycle) / platform::GENERATOR_CLOCK_HZ);
+  }
+  if (dry.size() > LISTED_DRY_RUNS) {
+    std::printf("... and %zu times more, the last at %.3f s\n", dry.size() - LISTED_DRY_RUNS,
+                static_cast<double>(dry.back().cycle) / platform::GENERATOR_CLOCK_HZ);
+  }
+  figures.emplace_back("show_wall_seconds", std::to_string(live_run.wall));
+  figures.emplace_back("dry_runs", std::to_string(dry.size()));
+  bench::compare_traces(bench::read_trace(virtual_trace.str()),
+                        bench::read_trace(read_file(live_trace)), live_run.presented, figures);
+  return 0;
 }
 
 int main(int argc, char** argv) {
   const std::string option = argc > 1 ? argv[1] : "";
   if (option == "--show") {
-    platform::VirtualHost virtual_host;
-    bench::SceneRecorder virtual_recorder(virtual_host);
-    if (run_program(virtual_recorder) != 0 || !virtual_recorder.find("exit")) {
-      std::fprintf(stderr, "the show did not run to its end on the virtual host\n");
-      return 1;
+    // The live trace is kept where asked (--trace FILE), else in a file of its own for the run.
+    platform::LiveOptions options;
+    char scratch[] = "/tmp/veldorin-live-trace-XXXXXX";
+    if (argc > 3 && std::string(argv[2]) == "--trace") {
+      options.trace_path = argv[3];
+    } else {
+      const int fd = mkstemp(scratch);
+      if (fd < 0) {
+        std::perror("veldorin-live-bench: a file for the trace");
+        return 1;
+      }
+      close(fd);
+      options.trace_path = scratch;
     }
-    virtual_marks = &virtual_recorder;
-    return platform::run_on_live_host(whole_show, [] { end_show(); });
+    const int status = platform::run_on_live_host(
+        whole_show, [] { end_show(); }, options);
+    bench::Figures figures;
+    const int compared = compare_with_virtual(options.trace_path, figures);
+    if (options.trace_path == scratch) std::remove(scratch);
+    std::printf("figures:\n");
+    for (const auto& [key, value] : figures) std::printf("%s=%s\n", key.c_str(), value.c_str());
+    return status != 0 ? status : compared;
   }
   const bool jingle = option == "--jingle";
   return platform::run_on_live_host(

@@ -44,4 +44,8 @@ struct PresentedFrame {
 // Every frame presented so far (empty for any other host), in order.
 std::vector<PresentedFrame> live_host_presented_frames(Host& host);
 
+// The time of day the live show started at, in hundredths since midnight (-1 for any other
+// host): a virtual show started at the same time of day takes the very same steps.
+std::int64_t live_host_start_hundredths(Host& host);
+
 }  // namespace veldorin::platform

@@ -91,7 +91,8 @@ class LiveHost final : public Host {
   void trace(std::string_view event, std::initializer_list<TraceField> fields) override;
 
   std::string figures();
-  std::vector<PresentedFrame> presented() const;
+  std::vector<PresentedFrame> presented();
+  std::int64_t start_hundredths() const { return start_hundredths_; }
 
  private:
   void end_if_asked();
@@ -243,6 +244,14 @@ bool LiveHost::open_display(const DisplaySource& source) {
 
 void LiveHost::close_display() {
   if (!display_open_) return;
+  // The window shows what the show did a delay later: its last frames are presented, and its
+  // last sounds heard, before the window goes. A viewer who asked to end has no need of them.
+  if (!end_asked_) {
+    const SteadyTime until = time_.moment_of(waits_.now() + LIVE_OUTPUT_DELAY_CYCLES);
+    while (!end_asked_ && std::chrono::steady_clock::now() < until) {
+      sleeper_.sleep_until(until, false);
+    }
+  }
   display_open_ = false;
   waits_.stop_display();
   std::string why;
@@ -296,10 +305,11 @@ std::string LiveHost::figures() {
   return describe(f);
 }
 
-std::vector<PresentedFrame> LiveHost::presented() const {
+std::vector<PresentedFrame> LiveHost::presented() {
+  const auto shown = pump_.shown();
   std::vector<PresentedFrame> list;
-  list.reserve(pump_.shown().size());
-  for (const auto& s : pump_.shown()) list.push_back({s.number, s.cycle, s.shown_at});
+  list.reserve(shown.size());
+  for (const auto& s : shown) list.push_back({s.number, s.cycle, s.shown_at});
   return list;
 }
 
@@ -335,6 +345,11 @@ int run_on_live_host(const std::function<int(Host&)>& program, const std::functi
 std::string live_host_figures(Host& host) {
   if (auto* live = dynamic_cast<LiveHost*>(&host)) return live->figures();
   return {};
+}
+
+std::int64_t live_host_start_hundredths(Host& host) {
+  if (auto* live = dynamic_cast<LiveHost*>(&host)) return live->start_hundredths();
+  return -1;
 }
 
 std::vector<PresentedFrame> live_host_presented_frames(Host& host) {

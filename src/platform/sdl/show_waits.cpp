@@ -57,14 +57,15 @@ Sleeper::Woke ShowWaits::sleep_until(Cycles deadline, Sleeper& sleeper, int inpu
   }
   if (before_wait_) before_wait_();
   Sleeper::Woke woke = Sleeper::Woke::at_deadline;
-  if (time_.now() < deadline) {
+  const bool sleeps = time_.now() < deadline;
+  if (sleeps) {
     ++sleeps_;
     // The show's moment is taken from the deadline, not from the wake: no spin is needed.
     woke = sleeper.sleep_until(time_.moment_of(deadline), false, input_fd);
   }
   const Cycles woke_at = time_.now();
   if (woke == Sleeper::Woke::at_deadline) {
-    if (lateness_.size() < KEPT_LATENESS && deadline != NEVER) {
+    if (sleeps && lateness_.size() < KEPT_LATENESS) {
       lateness_.push_back(woke_at - deadline);
     }
     const Cycles behind = woke_at - deadline;

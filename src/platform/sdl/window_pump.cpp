@@ -199,12 +199,19 @@ void WindowPump::present_due() {
   const Cycles after = links_.time.now();
   const Cycles took = std::clamp<Cycles>(after - before, 0, MOST_DRAW_CYCLES);
   draw_cycles_ += (took - draw_cycles_) / 8;
+  const std::lock_guard lock(shown_mutex_);
   if (first_frame_shown_ == NEVER) first_frame_shown_ = after;
   ++frames_shown_;
   if (shown_.size() < KEPT_SHOWN) shown_.push_back({frame->number, frame->cycle, after});
 }
 
-WindowPump::Figures WindowPump::figures() const {
+std::vector<WindowPump::Shown> WindowPump::shown() {
+  const std::lock_guard lock(shown_mutex_);
+  return shown_;
+}
+
+WindowPump::Figures WindowPump::figures() {
+  const std::lock_guard lock(shown_mutex_);
   Figures f;
   f.first_frame_shown = first_frame_shown_;
   f.frames_shown = frames_shown_;

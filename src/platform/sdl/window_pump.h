@@ -67,8 +67,8 @@ class WindowPump {
     std::vector<Cycles> lateness;
     std::int64_t passed_over = 0;
   };
-  // After run() has returned.
-  Figures figures() const;
+  // From any thread.
+  Figures figures();
 
   // A frame presented: its number, the cycle it was composed at, when it was on the screen.
   struct Shown {
@@ -76,7 +76,8 @@ class WindowPump {
     Cycles cycle;
     Cycles shown_at;
   };
-  const std::vector<Shown>& shown() const { return shown_; }
+  // From any thread: the frames presented so far.
+  std::vector<Shown> shown();
 
  private:
   bool next_event(SDL_Event& e, int timeout_ms);
@@ -113,6 +114,8 @@ class WindowPump {
   std::condition_variable poke_;
   bool poked_ = false;
 
+  // The record of what was shown, read by the show's thread for measurements.
+  std::mutex shown_mutex_;
   std::vector<Shown> shown_;
   Cycles first_frame_shown_ = NEVER;
   std::int64_t frames_shown_ = 0;
