@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -235,7 +236,18 @@ struct LiveRun {
   std::vector<platform::PresentedFrame> presented;
   std::int64_t start_hundredths = -1;
   double wall = 0;
+  std::int64_t dry_runs = 0;
+  std::string host_figures;
 };
+
+// The whole number just before `what` in `text` ("... 12 samples dropped"), or "-".
+std::string number_before(const std::string& text, const std::string& what) {
+  const auto at = text.find(what);
+  if (at == std::string::npos) return "-";
+  auto from = at;
+  while (from > 0 && std::isdigit(static_cast<unsigned char>(text[from - 1]))) --from;
+  return from == at ? "-" : text.substr(from, at - from);
+}
 LiveRun live_run;
 
 int whole_show(platform::Host& h) {
@@ -256,12 +268,14 @@ int whole_show(platform::Host& h) {
     std::printf("cpu of the %s (%d thread%s): %.2f s, %.2f%% of one core\n", g.group.c_str(),
                 g.threads, g.threads == 1 ? "" : "s", g.seconds, 100.0 * g.seconds / wall);
   }
-  std::printf("%s", platform::live_host_figures(h).c_str());
+  live_run.host_figures = platform::live_host_figures(h);
+  std::printf("%s", live_run.host_figures.c_str());
   live_run.marks = recorder.marks();
   live_run.dry_moments = recorder.dry_moments();
   live_run.presented = platform::live_host_presented_frames(h);
   live_run.start_hundredths = platform::live_host_start_hundredths(h);
   live_run.wall = wall;
+  live_run.dry_runs = dry_runs();
   return status;
 }
 
@@ -317,7 +331,13 @@ int compare_with_virtual(const std::string& live_trace, bench::Figures& figures)
                 static_cast<double>(dry.back().cycle) / platform::GENERATOR_CLOCK_HZ);
   }
   figures.emplace_back("show_wall_seconds", std::to_string(live_run.wall));
-  figures.emplace_back("dry_runs", std::to_string(dry.size()));
+  figures.emplace_back("dry_runs", std::to_string(live_run.dry_runs));
+  const std::string& host = live_run.host_figures;
+  figures.emplace_back("samples_dropped", number_before(host, " samples dropped"));
+  figures.emplace_back("samples_repeated", number_before(host, " repeated"));
+  figures.emplace_back("sound_restarts", number_before(host, " restarts"));
+  figures.emplace_back("frames_presented", number_before(host, " frames presented"));
+  figures.emplace_back("frames_passed_over", number_before(host, " frames passed over"));
   bench::compare_traces(bench::read_trace(virtual_trace.str()),
                         bench::read_trace(read_file(live_trace)), live_run.presented, figures);
   return 0;

@@ -65,7 +65,7 @@ bool starts_stretch(const TracedEvent& e) {
 
 std::string stretch_name(const TracedEvent& e) {
   if (e.name == "scene") return field(e.body, "name");
-  if (e.name == "fade") return "after fade";
+  if (e.name == "fade") return "after_fade";
   return e.name;
 }
 

@@ -30,6 +30,15 @@ FrameHandover::Handed FrameHandover::compose(const DisplaySource& source, std::i
   const std::lock_guard lock(mutex_);
   if (!initialised_) initialise();
   const bool first = waiting_count_ == 0;
+  if (waiting_count_ > 0) {
+    // A frame composed ahead of its blank, when the show then woke before that blank and
+    // changed the display, is replaced by what the blank really shows.
+    const std::size_t newest = waiting_count_ - 1;
+    if (slots_[static_cast<std::size_t>(waiting_at(newest))].number >= number) {
+      free_[free_count_++] = waiting_at(newest);
+      --waiting_count_;
+    }
+  }
   if (waiting_count_ == WAITING_CAPACITY) {
     // The window is held up: its oldest frame is given up and its slot filled next.
     const int oldest = waiting_at(0);

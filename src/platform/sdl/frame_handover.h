@@ -29,7 +29,8 @@ class FrameHandover {
   enum class Handed { no, behind_others, first };
 
   // Show side: copies the display as it stands into frame `number` of moment `cycle` and queues
-  // it. Hands nothing over (no) when the display looks exactly as in the last frame handed over,
+  // it; it replaces a waiting frame of the same number or a later one (composed ahead of time).
+  // Hands nothing over (no) when the display looks exactly as in the last frame handed over,
   // so that an unchanging screen costs the window nothing; `first` when no frame was waiting
   // before it, so that the window, which may be asleep with nothing to show, must be told.
   Handed compose(const DisplaySource& source, std::int64_t number, Cycles cycle);

@@ -50,7 +50,20 @@ void ShowWaits::move_to(Cycles t) {
   }
 }
 
+void ShowWaits::compose_ahead(Cycles deadline) {
+  // Nothing the show draws changes while it sleeps: the first blank the sleep reaches shows the
+  // display as it stands, and the window can have that frame before its moment. Should the show
+  // wake earlier and draw, the frame is composed again at the blank.
+  const Cycles blank = schedule_.next_blank();
+  if (blank > deadline) return;
+  if (frames_.compose(source_, first_frame_at_or_after(blank), blank) ==
+      FrameHandover::Handed::first) {
+    window_untold_ = true;
+  }
+}
+
 Sleeper::Woke ShowWaits::sleep_until(Cycles deadline, Sleeper& sleeper, int input_fd) {
+  compose_ahead(deadline);
   if (window_untold_) {
     window_untold_ = false;
     if (tell_window_) tell_window_();

@@ -60,6 +60,7 @@ class ShowWaits {
 
  private:
   void move_to(Cycles t);
+  void compose_ahead(Cycles deadline);
 
   LiveTimeBase& time_;
   FrameHandover& frames_;

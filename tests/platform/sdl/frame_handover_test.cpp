@@ -73,6 +73,11 @@ TEST(FrameHandover, AnUnchangedDisplayIsNotHandedOverAgain) {
   handover.forget_last();
   EXPECT_EQ(handover.compose(d.source(), 3, 30), Handed::first);
   EXPECT_EQ(handover.compose({}, 4, 40), Handed::no);
+  // A frame composed ahead of its blank gives way to the same frame composed again.
+  d.pixels[0] = 9;
+  EXPECT_EQ(handover.compose(d.source(), 3, 30), Handed::behind_others);
+  EXPECT_EQ(handover.take_due(30)->pixels[0], 9);
+  EXPECT_EQ(handover.frames_passed_over(), 0);
 }
 
 }  // namespace

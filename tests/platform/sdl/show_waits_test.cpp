@@ -34,7 +34,6 @@ TEST(ShowWaits, ALateWakeEndsAtTheDeadlineOnTheShowsTime) {
   EXPECT_EQ(waits.sleep_until(edge, sleeper, -1), Sleeper::Woke::at_deadline);
   EXPECT_EQ(waits.now(), edge);
   EXPECT_TRUE(retrace_bit_at(waits.now()));  // the bit read is the bit waited for
-  EXPECT_EQ(told, 0);  // the window learns of frame 0 only once the show has read the bit
   const Cycles end = next_retrace_edge_after(edge);
   waits.sleep_until(end, sleeper, -1);
   EXPECT_EQ(waits.now(), end);
@@ -42,7 +41,7 @@ TEST(ShowWaits, ALateWakeEndsAtTheDeadlineOnTheShowsTime) {
   EXPECT_EQ(waits.hold_ups(), 0);
   EXPECT_EQ(waits.sleeps(), 0);  // nothing was slept: the deadlines were past
 
-  // Frame 0 was composed at its blank, and the window told at the next wait.
+  // Frame 0 was composed for its blank, and the window told.
   EXPECT_EQ(frames.next_cycle(), blank_start_cycle(0));
   EXPECT_EQ(told, 1);
   d.registers[1] = {1, 2, 3};
@@ -54,6 +53,26 @@ TEST(ShowWaits, ALateWakeEndsAtTheDeadlineOnTheShowsTime) {
   EXPECT_EQ(shown->number, 1);
   EXPECT_EQ(shown->cycle, blank_start_cycle(1));
   EXPECT_EQ(shown->registers[1][2], 3);
+}
+
+TEST(ShowWaits, TheFrameOfTheFirstBlankASleepReachesIsHandedOverBeforeTheSleep) {
+  LiveTimeBase time;
+  FrameHandover frames;
+  Cycles told_at = NEVER, waiting = NEVER;
+  ShowWaits waits(
+      time, frames,
+      [&] {
+        told_at = time.now();
+        waiting = frames.next_cycle();
+      },
+      nullptr);
+  Sleeper sleeper;
+  Display d;
+  waits.start_display(d.source());
+  waits.sleep_until(blank_start_cycle(2), sleeper, -1);
+  EXPECT_EQ(waiting, blank_start_cycle(0));
+  EXPECT_LT(told_at, blank_start_cycle(0));
+  EXPECT_EQ(waits.now(), blank_start_cycle(2));
 }
 
 TEST(ShowWaits, AShowHeldUpPastTheDelayHasTheTimeBaseWaitForIt) {
