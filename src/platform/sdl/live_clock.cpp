@@ -3,8 +3,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,17 +115,6 @@ Sleeper::Woke Sleeper::sleep_until(SteadyTime deadline, bool on_time, int input_
 void make_thread_sleeps_precise() {
   // The kernel may otherwise let a sleep run up to 50 us long to group wake-ups.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-}
-
-}  // namespace veldorin::platform
-
-namespace veldorin::platform {
-
-void make_thread_yield_to_others() {
-  // On Linux the nice value belongs to the thread, and threads started later inherit it.
-  const auto thread = static_cast<id_t>(syscall(SYS_gettid));
-  const int now = getpriority(PRIO_PROCESS, thread);
-  setpriority(PRIO_PROCESS, thread, std::min(now + 5, 19));
 }
 
 }  // namespace veldorin::platform

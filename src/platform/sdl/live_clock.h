@@ -71,9 +71,4 @@ class Sleeper {
 // Sleeps of the calling thread end as close to their deadline as the kernel can manage.
 void make_thread_sleeps_precise();
 
-// The calling thread, and the threads it starts from now on, yield the processor to the others of
-// the process: drawing the window must never hold up the show or the sound, least of all where the
-// drawing is done by the processor itself.
-void make_thread_yield_to_others();
-
 }  // namespace veldorin::platform

@@ -166,7 +166,11 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
   });
 
   if (video_ok_) {
-    make_thread_yield_to_others();
+    // The window presents each frame at its moment: on a busy machine it too must not wait its
+    // turn behind the ordinary threads, or frames come late and some are passed over. The show's
+    // thread no longer needs the window to keep out of its way (a late wake costs it nothing),
+    // and the sound card's thread stands above both.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     pump_.run();
   }
   show.join();
