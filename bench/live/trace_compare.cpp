@@ -174,6 +174,11 @@ void compare_traces(const std::vector<TracedEvent>& virtual_events,
   };
   std::sort(latest.begin(), latest.end(),
             [&](auto* a, auto* b) { return lateness(a) > lateness(b); });
+  if (!latest.empty()) {
+    figures.emplace_back("frame_late_99_ms",
+                         fixed(seconds(lateness(latest[latest.size() / 100])) * 1000, 2));
+    figures.emplace_back("frame_late_most_ms", fixed(seconds(lateness(latest[0])) * 1000, 2));
+  }
   constexpr std::size_t LISTED_LATE = 5;
   for (std::size_t i = 0; i < latest.size() && i < LISTED_LATE; ++i) {
     std::printf("frame %lld (at %.3f s) was presented %.2f ms after its moment plus the delay\n",
