@@ -5,9 +5,11 @@
 // 6800 three-step tones through the sound output, each fixed as the one before enters its last
 // step, and reports what the output saw. With --show it runs the whole show instead (in the
 // folder of its data files, with a window when there is a display) and reports the same figures
-// and how often the tone ring ran dry while the show was still queuing; and it times the stretches
-// of the show whose lengths are fixed (the fade-in, the scroll, the light show, the whole show)
-// against the same show run on the virtual host first.
+// and how often the tone ring ran dry while the show was still queuing; then it runs the same show
+// on the virtual host from the same time of day and compares the two: the stretches whose lengths
+// are fixed (the fade-in, the scroll, the light show, the whole show), the live trace against the
+// virtual one event for event, the wall length of every stretch between two scene marks, and each
+// fade as the window presented it. `--show --trace FILE` keeps the live trace.
 //
 // Run it with no window (no display is needed); SDL_AUDIODRIVER=dummy gives a sound device
 // anywhere.
