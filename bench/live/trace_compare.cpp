@@ -99,8 +99,9 @@ void compare_traces(const std::vector<TracedEvent>& virtual_events,
     if (live_only(e)) {
       (e.name == "resync" ? resyncs : sound_resyncs) += 1;
       if (e.name == "resync") {
-        std::printf("the show was held up past the delay at %.3f s for %s ms\n", seconds(e.cycle),
-                    field(e.body, "cycles").c_str());
+        std::printf("the show was held up past the delay at %.3f s for %.1f ms\n", seconds(e.cycle),
+                    std::strtod(field(e.body, "cycles").c_str(), nullptr) * 1000.0 /
+                        static_cast<double>(GENERATOR_CLOCK_HZ));
       }
       continue;
     }
