@@ -5,25 +5,32 @@
 // 6800 three-step tones through the sound output, each fixed as the one before enters its last
 // step, and reports what the output saw. With --show it runs the whole show instead (in the
 // folder of its data files, with a window when there is a display) and reports the same figures
-// and how often the tone ring ran dry while the show was still queuing; and it times the stretches
-// of the show whose lengths are fixed (the fade-in, the scroll, the light show, the whole show)
-// against the same show run on the virtual host first.
+// and how often the tone ring ran dry while the show was still queuing; then it runs the same show
+// on the virtual host from the same time of day and compares the two: the stretches whose lengths
+// are fixed (the fade-in, the scroll, the light show, the whole show), the live trace against the
+// virtual one event for event, the wall length of every stretch between two scene marks, and each
+// fade as the window presented it. `--show --trace FILE` keeps the live trace.
 //
 // Run it with no window (no display is needed); SDL_AUDIODRIVER=dummy gives a sound device
 // anywhere.
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/live/scene_marks.h"
 #include "bench/live/thread_cpu.h"
+#include "bench/live/trace_compare.h"
 #include "display/screen.h"
 #include "host/errors.h"
 #include "host/idle.h"
@@ -204,68 +211,61 @@ struct Span {
   std::int64_t dry_runs = 0;
 };
 
-Span span_of(const bench::SceneRecorder& r, const Stretch& s) {
-  const auto from = r.find(s.from);
+std::optional<std::size_t> find_mark(const std::vector<bench::SceneMark>& marks,
+                                     const std::string& name, std::size_t from = 0) {
+  for (std::size_t i = from; i < marks.size(); ++i) {
+    if (marks[i].name == name) return i;
+  }
+  return std::nullopt;
+}
+
+Span span_of(const std::vector<bench::SceneMark>& marks, const Stretch& s) {
+  const auto from = find_mark(marks, s.from);
   if (!from) return {};
-  const auto to = r.find(s.to, *from);
+  const auto to = find_mark(marks, s.to, *from);
   if (!to) return {};
-  const auto& a = r.marks()[*from];
-  const auto& b = r.marks()[*to];
+  const auto& a = marks[*from];
+  const auto& b = marks[*to];
   return {true, static_cast<double>(b.cycle - a.cycle) / platform::GENERATOR_CLOCK_HZ,
           b.wall_seconds - a.wall_seconds, b.dry_runs - a.dry_runs};
 }
 
-// The same show on the virtual host first: its stretches are the lengths the live show should
-// match.
-bench::SceneRecorder* virtual_marks = nullptr;
+// What the live show left for the comparison with the virtual one, which runs after it from the
+// same time of day.
+struct LiveRun {
+  std::vector<bench::SceneMark> marks;
+  std::vector<bench::SceneMark> dry_moments;
+  std::vector<platform::PresentedFrame> presented;
+  std::int64_t start_hundredths = -1;
+  double wall = 0;
+  std::int64_t dry_runs = 0;
+  std::string host_figures;
+  std::vector<bench::ThreadGroupCpu> cpu;  // each group's time over the show alone
+};
 
-// The figures bench/run reads, one key=value a line after a line "figures:": each stretch's
-// lengths, the dry runs, the processor time by thread since `before`, the first frame.
-void print_figures(const bench::SceneRecorder& live,
-                   const std::vector<bench::ThreadGroupCpu>& before, double wall,
-                   platform::Host& h) {
-  auto key = [](std::string s) {
-    s = s.substr(0, s.find(" ("));
-    for (char& c : s)
-      c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
-    return s;
-  };
-  std::printf("figures:\nshow_seconds=%.4f\nshow_dry_runs=%lld\n", wall,
-              static_cast<long long>(dry_runs()));
-  for (const Stretch& s : STRETCHES) {
-    const Span v = span_of(*virtual_marks, s), l = span_of(live, s);
-    const std::string k = key(s.what);
-    if (v.found && l.found) {
-      std::printf("%s.virtual_s=%.4f\n%s.live_s=%.4f\n%s.ratio=%.5f\n%s.dry_runs=%lld\n", k.c_str(),
-                  v.virtual_seconds, k.c_str(), l.wall_seconds, k.c_str(),
-                  l.wall_seconds / v.virtual_seconds, k.c_str(),
-                  static_cast<long long>(l.dry_runs));
-    }
+// A figure's key from its label: "light show (20400 steps)" -> "light_show".
+std::string figure_key(std::string label) {
+  label = label.substr(0, label.find(" ("));
+  for (char& c : label) {
+    c = std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
   }
-  for (auto g : bench::thread_cpu_by_group()) {
-    for (const auto& b : before) g.seconds -= b.group == g.group ? b.seconds : 0;
-    const std::string k = "cpu." + key(g.group);
-    std::printf("%s.name=%s\n%s.threads=%d\n%s.seconds=%.2f\n%s.percent=%.2f\n", k.c_str(),
-                g.group.c_str(), k.c_str(), g.threads, k.c_str(), g.seconds, k.c_str(),
-                100.0 * g.seconds / wall);
-  }
-  const std::string host = platform::live_host_figures(h);
-  const auto at = host.find("first frame was presented ");
-  double first_ms = 0;
-  long long frames = 0;
-  if (at != std::string::npos &&
-      std::sscanf(host.c_str() + at,
-                  "first frame was presented %lf ms after the host started; %lld", &first_ms,
-                  &frames) == 2) {
-    std::printf("first_frame_ms=%.1f\nframes_presented=%lld\n", first_ms, frames);
-  }
+  return label;
 }
+
+// The whole number just before `what` in `text` ("... 12 samples dropped"), or "-".
+std::string number_before(const std::string& text, const std::string& what) {
+  const auto at = text.find(what);
+  if (at == std::string::npos) return "-";
+  auto from = at;
+  while (from > 0 && std::isdigit(static_cast<unsigned char>(text[from - 1]))) --from;
+  return from == at ? "-" : text.substr(from, at - from);
+}
+LiveRun live_run;
 
 int whole_show(platform::Host& h) {
   bench::SceneRecorder recorder(h);
   const double cpu0 = process_cpu_seconds();
-  // What the threads used before the show (the virtual run, starting the window system) is not
-  // the show's.
+  // What the threads used before the show (starting the window system) is not the show's.
   const auto before = bench::thread_cpu_by_group();
   const int status = run_program(recorder);
   const double wall = recorder.marks().empty() ? 0 : recorder.marks().back().wall_seconds;
@@ -273,23 +273,64 @@ int whole_show(platform::Host& h) {
       "the show: %.2f s, status %d, cpu %.2f%% of one core; the tone ring ran dry %lld times\n",
       wall, status, 100.0 * (process_cpu_seconds() - cpu0) / wall,
       static_cast<long long>(dry_runs()));
+  for (auto g : bench::thread_cpu_by_group()) {
+    for (const auto& b : before) {
+      if (b.group == g.group) g.seconds -= b.seconds;
+    }
+    std::printf("cpu of the %s (%d thread%s): %.2f s, %.2f%% of one core\n", g.group.c_str(),
+                g.threads, g.threads == 1 ? "" : "s", g.seconds, 100.0 * g.seconds / wall);
+    live_run.cpu.push_back(g);
+  }
+  live_run.host_figures = platform::live_host_figures(h);
+  std::printf("%s", live_run.host_figures.c_str());
+  live_run.marks = recorder.marks();
+  live_run.dry_moments = recorder.dry_moments();
+  live_run.presented = platform::live_host_presented_frames(h);
+  live_run.start_hundredths = platform::live_host_start_hundredths(h);
+  live_run.wall = wall;
+  live_run.dry_runs = dry_runs();
+  return status;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The live show's stretches and marks against the virtual show's, and its trace event for event.
+int compare_with_virtual(const std::string& live_trace, bench::Figures& figures) {
+  platform::VirtualHost virtual_host;
+  if (live_run.start_hundredths >= 0) virtual_host.set_start_time(live_run.start_hundredths);
+  std::ostringstream virtual_trace;
+  virtual_host.set_trace_stream(&virtual_trace);
+  bench::SceneRecorder virtual_recorder(virtual_host);
+  if (run_program(virtual_recorder) != 0 || !virtual_recorder.find("exit")) {
+    std::fprintf(stderr, "the show did not run to its end on the virtual host\n");
+    return 1;
+  }
   std::printf("%-26s %12s %12s %14s %9s\n", "stretch", "virtual s", "live s", "live/virtual",
               "dry runs");
   for (const Stretch& s : STRETCHES) {
-    const Span v = span_of(*virtual_marks, s);
-    const Span l = span_of(recorder, s);
+    const Span v = span_of(virtual_recorder.marks(), s);
+    const Span l = span_of(live_run.marks, s);
     if (!v.found || !l.found) {
       std::printf("%-26s %12s\n", s.what, "not reached");
       continue;
     }
     std::printf("%-26s %12.4f %12.4f %14.5f %9lld\n", s.what, v.virtual_seconds, l.wall_seconds,
                 l.wall_seconds / v.virtual_seconds, static_cast<long long>(l.dry_runs));
+    const std::string k = figure_key(s.what);
+    figures.emplace_back(k + ".virtual_s", std::to_string(v.virtual_seconds));
+    figures.emplace_back(k + ".live_s", std::to_string(l.wall_seconds));
+    figures.emplace_back(k + ".ratio", std::to_string(l.wall_seconds / v.virtual_seconds));
+    figures.emplace_back(k + ".dry_runs", std::to_string(l.dry_runs));
   }
   std::printf("%-26s %12s %12s %12s\n", "mark", "virtual s", "time base s", "live s");
-  const auto& live_marks = recorder.marks();
-  const auto& virtual_list = virtual_marks->marks();
-  for (std::size_t i = 0; i < live_marks.size(); ++i) {
-    const auto& m = live_marks[i];
+  const auto& virtual_list = virtual_recorder.marks();
+  for (std::size_t i = 0; i < live_run.marks.size(); ++i) {
+    const auto& m = live_run.marks[i];
     const bool same = i < virtual_list.size() && virtual_list[i].name == m.name;
     std::printf(
         "%-26s %12.4f %12.4f %12.4f\n", m.name.c_str(),
@@ -298,7 +339,7 @@ int whole_show(platform::Host& h) {
   }
   // The first few moments tell where; a long list would tell no more.
   constexpr std::size_t LISTED_DRY_RUNS = 8;
-  const auto& dry = recorder.dry_moments();
+  const auto& dry = live_run.dry_moments;
   for (std::size_t i = 0; i < dry.size() && i < LISTED_DRY_RUNS; ++i) {
     std::printf("the tone ring had run dry at %.3f s of the show (time base)\n",
                 static_cast<double>(dry[i].cycle) / platform::GENERATOR_CLOCK_HZ);
@@ -307,29 +348,62 @@ int whole_show(platform::Host& h) {
     std::printf("... and %zu times more, the last at %.3f s\n", dry.size() - LISTED_DRY_RUNS,
                 static_cast<double>(dry.back().cycle) / platform::GENERATOR_CLOCK_HZ);
   }
-  for (auto g : bench::thread_cpu_by_group()) {
-    for (const auto& b : before) {
-      if (b.group == g.group) g.seconds -= b.seconds;
-    }
-    std::printf("cpu of the %s (%d thread%s): %.2f s, %.2f%% of one core\n", g.group.c_str(),
-                g.threads, g.threads == 1 ? "" : "s", g.seconds, 100.0 * g.seconds / wall);
+  figures.emplace_back("show_wall_seconds", std::to_string(live_run.wall));
+  figures.emplace_back("dry_runs", std::to_string(live_run.dry_runs));
+  figures.emplace_back("show_seconds", std::to_string(live_run.wall));
+  figures.emplace_back("show_dry_runs", std::to_string(live_run.dry_runs));
+  for (const auto& g : live_run.cpu) {
+    const std::string k = "cpu." + figure_key(g.group);
+    figures.emplace_back(k + ".name", g.group);
+    figures.emplace_back(k + ".threads", std::to_string(g.threads));
+    figures.emplace_back(k + ".seconds", std::to_string(g.seconds));
+    figures.emplace_back(k + ".percent",
+                         std::to_string(live_run.wall > 0 ? 100.0 * g.seconds / live_run.wall : 0));
   }
-  std::printf("%s", platform::live_host_figures(h).c_str());
-  print_figures(recorder, before, wall, h);
-  return status;
+  const std::string& host = live_run.host_figures;
+  figures.emplace_back("samples_dropped", number_before(host, " samples dropped"));
+  figures.emplace_back("samples_repeated", number_before(host, " repeated"));
+  figures.emplace_back("sound_restarts", number_before(host, " restarts"));
+  figures.emplace_back("frames_presented", number_before(host, " frames presented"));
+  {
+    const auto at = host.find("first frame was presented ");
+    double first_ms = 0;
+    const bool found =
+        at != std::string::npos &&
+        std::sscanf(host.c_str() + at, "first frame was presented %lf ms", &first_ms) == 1;
+    figures.emplace_back("first_frame_ms", found ? std::to_string(first_ms) : "-");
+  }
+  figures.emplace_back("frames_passed_over", number_before(host, " frames passed over"));
+  bench::compare_traces(bench::read_trace(virtual_trace.str()),
+                        bench::read_trace(read_file(live_trace)), live_run.presented, figures);
+  return 0;
 }
 
 int main(int argc, char** argv) {
   const std::string option = argc > 1 ? argv[1] : "";
   if (option == "--show") {
-    platform::VirtualHost virtual_host;
-    bench::SceneRecorder virtual_recorder(virtual_host);
-    if (run_program(virtual_recorder) != 0 || !virtual_recorder.find("exit")) {
-      std::fprintf(stderr, "the show did not run to its end on the virtual host\n");
-      return 1;
+    // The live trace is kept where asked (--trace FILE), else in a file of its own for the run.
+    platform::LiveOptions options;
+    char scratch[] = "/tmp/veldorin-live-trace-XXXXXX";
+    if (argc > 3 && std::string(argv[2]) == "--trace") {
+      options.trace_path = argv[3];
+    } else {
+      const int fd = mkstemp(scratch);
+      if (fd < 0) {
+        std::perror("veldorin-live-bench: a file for the trace");
+        return 1;
+      }
+      close(fd);
+      options.trace_path = scratch;
     }
-    virtual_marks = &virtual_recorder;
-    return platform::run_on_live_host(whole_show, [] { end_show(); });
+    const int status = platform::run_on_live_host(
+        whole_show, [] { end_show(); }, options);
+    bench::Figures figures;
+    const int compared = compare_with_virtual(options.trace_path, figures);
+    if (options.trace_path == scratch) std::remove(scratch);
+    std::printf("figures:\n");
+    for (const auto& [key, value] : figures) std::printf("%s=%s\n", key.c_str(), value.c_str());
+    return status != 0 ? status : compared;
   }
   const bool jingle = option == "--jingle";
   return platform::run_on_live_host(

@@ -39,6 +39,7 @@ void SceneRecorder::wait(unsigned watch, platform::Cycles wake_by) {
 
 void SceneRecorder::trace(std::string_view event,
                           std::initializer_list<platform::TraceField> fields) {
+  if (inner_.tracing()) inner_.trace(event, fields);
   if (event == "scene") {
     for (const auto& f : fields) {
       if (const auto* name = std::get_if<std::string>(&f.value); f.key == "name" && name) {

@@ -43,8 +43,9 @@ class SceneRecorder : public platform::Host {
   void write_console(std::string_view text) override { inner_.write_console(text); }
   bool console_is_interactive() override { return inner_.console_is_interactive(); }
   void wait_console_key() override { inner_.wait_console_key(); }
-  // The marks come in as trace events. A traced show also wakes at every change of the sound,
-  // which the untraced show leaves to the loops that watch it.
+  // The marks come in as trace events, which go on to the real host when it records them. A
+  // traced show also wakes at every change of the sound, which the untraced show leaves to the
+  // loops that watch it.
   bool tracing() const override { return true; }
   void trace(std::string_view event, std::initializer_list<platform::TraceField> fields) override;
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -31,5 +32,20 @@ int run_on_live_host(const std::function<int(Host&)>& program, const std::functi
 // Figures of the live host so far, for measurements: its waits and its sound output, one line
 // each. Empty for any other host.
 std::string live_host_figures(Host& host);
+
+// A frame the live window presented: its number, its moment on the time base (the start of its
+// blank) and the moment it was on the screen, on the same time base. The window presents each
+// frame the output's delay after its moment.
+struct PresentedFrame {
+  std::int64_t number;
+  Cycles cycle;
+  Cycles shown_at;
+};
+// Every frame presented so far (empty for any other host), in order.
+std::vector<PresentedFrame> live_host_presented_frames(Host& host);
+
+// The time of day the live show started at, in hundredths since midnight (-1 for any other
+// host): a virtual show started at the same time of day takes the very same steps.
+std::int64_t live_host_start_hundredths(Host& host);
 
 }  // namespace veldorin::platform

@@ -29,7 +29,14 @@ HeldTerminal& held_terminal() {
 bool input_is_redirected(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return false;  // closed
-  return S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode);
+  if (isatty(fd) == 1) return false;
+  // /dev/null is what a program started from a desktop menu gets: no keys come from it.
+  struct stat null {};
+  if (S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+      info.st_rdev == null.st_rdev) {
+    return false;
+  }
+  return true;
 }
 
 KeyRead read_input_byte(int fd) {

@@ -1,7 +1,8 @@
-// Standard input and the terminal as the live host uses them. When standard input is a pipe or a
-// regular file, the show's keys are its bytes, one per read, and its end ends the show. A terminal,
-// /dev/null or a closed input gives no keys: they come from the window. The terminal still answers
-// the fatal report's key prompt, in a mode without echo that is undone afterwards.
+// Standard input and the terminal as the live host uses them. When standard input is redirected
+// (a pipe, a file, a socket, a device), the show's keys are its bytes, one per read, and its end
+// ends the show. A terminal, /dev/null or a closed input gives no keys: they come from the window.
+// The terminal still answers the fatal report's key prompt, in a mode without echo that is undone
+// afterwards.
 #pragma once
 
 #include <termios.h>
@@ -10,7 +11,7 @@
 
 namespace veldorin::platform {
 
-// True when the bytes of `fd` are the show's keys: a pipe, a FIFO or a regular file.
+// True when the bytes of `fd` are the show's keys: anything open but a terminal and /dev/null.
 bool input_is_redirected(int fd);
 
 // One byte of `fd` without waiting: a key, the end of the input, or none when nothing has

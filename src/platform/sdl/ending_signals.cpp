@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -18,13 +19,17 @@ namespace {
 
 constexpr std::array<int, 3> ENDING_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
 
-// What the handler may touch: the first signal's number and the pipe's writing end.
-volatile sig_atomic_t first_signal = 0;
+// What the handler may touch: the first signal's number and the pipe's writing end. Two signals
+// may be handled at once on two threads; only the first of them is recorded, so the record is
+// set by one atomic exchange that succeeds only while it is empty.
+static_assert(std::atomic<int>::is_always_lock_free, "the handler's record must be lock-free");
+std::atomic<int> first_signal{0};
 volatile sig_atomic_t pipe_to_watcher = -1;
 
 extern "C" void note_signal(int signal_number) {
   const int saved_errno = errno;
-  if (first_signal == 0) first_signal = signal_number;
+  int none = 0;
+  first_signal.compare_exchange_strong(none, signal_number);
   const char byte = 1;
   // A full pipe already holds a wake-up for the watcher.
   [[maybe_unused]] const auto written = write(pipe_to_watcher, &byte, 1);
@@ -77,7 +82,7 @@ void EndingSignals::watch(std::function<void()> asked) {
 }
 
 int EndingSignals::received() const {
-  return first_signal;
+  return first_signal.load();
 }
 
 void EndingSignals::run() {
@@ -93,7 +98,7 @@ void EndingSignals::run() {
     while (read(pipe_[0], bytes, sizeof bytes) > 0) {
     }
     // The first one asks; the show is already ending when more come.
-    if (!asked && first_signal != 0 && asked_) {
+    if (!asked && first_signal.load() != 0 && asked_) {
       asked = true;
       asked_();
     }
@@ -101,7 +106,7 @@ void EndingSignals::run() {
 }
 
 void EndingSignals::end_by_received() const {
-  const int s = first_signal;
+  const int s = first_signal.load();
   if (s == 0) return;
   std::fflush(nullptr);
   signal(s, SIG_DFL);

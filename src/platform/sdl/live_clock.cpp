@@ -3,8 +3,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +23,7 @@ constexpr nanoseconds FIRST_LATENESS_GUESS{100'000};
 }  // namespace
 
 Cycles LiveTimeBase::cycles_at(SteadyTime t) const {
-  const std::int64_t ns = std::chrono::duration_cast<nanoseconds>(t - start_).count();
+  const std::int64_t ns = std::chrono::duration_cast<nanoseconds>(t - start()).count();
   if (ns <= 0) return 0;
   return static_cast<Cycles>(Wide{ns} * GENERATOR_CLOCK_HZ / NS_PER_SECOND);
 }
@@ -34,7 +32,13 @@ SteadyTime LiveTimeBase::moment_of(Cycles at) const {
   if (at == NEVER) return SteadyTime::max();
   // Rounded up, so that cycles_at(moment_of(c)) >= c.
   const Wide ns = (Wide{at} * NS_PER_SECOND + GENERATOR_CLOCK_HZ - 1) / GENERATOR_CLOCK_HZ;
-  return start_ + nanoseconds(static_cast<std::int64_t>(ns));
+  return start() + nanoseconds(static_cast<std::int64_t>(ns));
+}
+
+void LiveTimeBase::hold_back(Cycles cycles) {
+  if (cycles <= 0) return;
+  const Wide ns = Wide{cycles} * NS_PER_SECOND / GENERATOR_CLOCK_HZ;
+  start_ns_ += static_cast<std::int64_t>(ns);
 }
 
 std::int64_t local_hundredths_at_now() {
@@ -111,17 +115,6 @@ Sleeper::Woke Sleeper::sleep_until(SteadyTime deadline, bool on_time, int input_
 void make_thread_sleeps_precise() {
   // The kernel may otherwise let a sleep run up to 50 us long to group wake-ups.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-}
-
-}  // namespace veldorin::platform
-
-namespace veldorin::platform {
-
-void make_thread_yield_to_others() {
-  // On Linux the nice value belongs to the thread, and threads started later inherit it.
-  const auto thread = static_cast<id_t>(syscall(SYS_gettid));
-  const int now = getpriority(PRIO_PROCESS, thread);
-  setpriority(PRIO_PROCESS, thread, std::min(now + 5, 19));
 }
 
 }  // namespace veldorin::platform

@@ -3,8 +3,10 @@
 // at a moment of it, or earlier when another thread wakes the sleeper or watched input arrives.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/host.h"
 
@@ -12,19 +14,28 @@ namespace veldorin::platform {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+// Read from every thread of the live host. Its start moves only forward, and only when the show
+// was held up for longer than the output's delay: the whole output then pauses for that long
+// rather than losing what the show did meanwhile.
 class LiveTimeBase {
  public:
-  LiveTimeBase() : start_(std::chrono::steady_clock::now()) {}
-  explicit LiveTimeBase(SteadyTime start) : start_(start) {}
+  LiveTimeBase() : LiveTimeBase(std::chrono::steady_clock::now()) {}
+  explicit LiveTimeBase(SteadyTime start) : start_ns_(start.time_since_epoch().count()) {}
 
   Cycles now() const { return cycles_at(std::chrono::steady_clock::now()); }
   Cycles cycles_at(SteadyTime t) const;
   // The first moment at which now() has reached `at`; the far future for NEVER.
   SteadyTime moment_of(Cycles at) const;
-  SteadyTime start() const { return start_; }
+  SteadyTime start() const { return SteadyTime(SteadyTime::duration(start_ns_.load())); }
+
+  // The time base starts again from 0 now (before anything has been timed on it).
+  void restart() { start_ns_ = std::chrono::steady_clock::now().time_since_epoch().count(); }
+  // The time base stands still for `cycles`: every moment from now on comes that much later.
+  void hold_back(Cycles cycles);
 
  private:
-  SteadyTime start_;
+  static_assert(std::is_same_v<SteadyTime::duration, std::chrono::nanoseconds>);
+  std::atomic<std::int64_t> start_ns_;
 };
 
 // The local time of day at a moment, in hundredths since midnight.
@@ -59,10 +70,5 @@ class Sleeper {
 
 // Sleeps of the calling thread end as close to their deadline as the kernel can manage.
 void make_thread_sleeps_precise();
-
-// The calling thread, and the threads it starts from now on, yield the processor to the others of
-// the process: drawing the window must never hold up the show or the sound, least of all where the
-// drawing is done by the processor itself.
-void make_thread_yield_to_others();
 
 }  // namespace veldorin::platform

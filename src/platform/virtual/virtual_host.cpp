@@ -1,51 +1,20 @@
 #include "platform/virtual/virtual_host.h"
 
 #include <cstdio>
-#include <sstream>
+
+#include "platform/trace_line.h"
+#include "platform/wait_deadline.h"
 
 namespace veldorin::platform {
-namespace {
-
-void write_json_string(std::ostream& out, std::string_view s) {
-  out << '"';
-  for (const char c : s) {
-    if (c == '"' || c == '\\') {
-      out << '\\' << c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
-      out << buffer;
-    } else {
-      out << c;
-    }
-  }
-  out << '"';
-}
-
-void write_json_value(std::ostream& out, const TraceValue& value) {
-  if (const auto* i = std::get_if<std::int64_t>(&value)) {
-    out << *i;
-  } else if (const auto* b = std::get_if<bool>(&value)) {
-    out << (*b ? "true" : "false");
-  } else if (const auto* s = std::get_if<std::string>(&value)) {
-    write_json_string(out, *s);
-  } else {
-    const auto& list = std::get<std::vector<std::int64_t>>(value);
-    out << '[';
-    for (std::size_t n = 0; n < list.size(); ++n) out << (n ? "," : "") << list[n];
-    out << ']';
-  }
-}
-
-}  // namespace
-
 void RecordingSink::generator_change(Cycles at, std::uint16_t divisor) {
   // A change replaces everything scheduled at or after it.
   while (!timeline_.empty() && timeline_.back().at >= at) timeline_.pop_back();
   timeline_.push_back({at, divisor});
 }
 
-VirtualHost::VirtualHost() : time_limit_(3600 * GENERATOR_CLOCK_HZ) {}
+VirtualHost::VirtualHost() : time_limit_(3600 * GENERATOR_CLOCK_HZ) {
+  frames_.start_at(0);
+}
 
 void VirtualHost::add_key(Cycles at, std::uint8_t code, std::uint8_t scan) {
   PendingKey k{at, {}};
@@ -110,22 +79,20 @@ Cycles VirtualHost::next_key_after(Cycles at) const {
 }
 
 void VirtualHost::advance_to(Cycles target) {
-  while (blank_start_cycle(next_frame_) <= target) {
-    const Cycles at = blank_start_cycle(next_frame_);
+  // Every frame is composed: a recording shows each one.
+  while (frames_.next_blank() <= target) {
+    const Cycles at = frames_.next_blank();
+    const std::int64_t frame = *frames_.take_begun(at);
     now_ = at;
     ++frames_composed_;
-    if (frame_listener_)
-      frame_listener_(next_frame_, at, display_open_ ? source_ : DisplaySource{});
-    ++next_frame_;
+    if (frame_listener_) frame_listener_(frame, at, display_open_ ? source_ : DisplaySource{});
   }
   now_ = target;
 }
 
 void VirtualHost::wait(unsigned watch, Cycles wake_by) {
   ++waits_;
-  Cycles next = wake_by;
-  if (watch & WATCH_CLOCK) next = std::min(next, next_tick_after(now_));
-  if (watch & WATCH_RETRACE) next = std::min(next, next_retrace_edge_after(now_));
+  Cycles next = wait_deadline(watch, now_, wake_by);
   // Redirected input always has its next byte, or its end, ready to be read.
   if ((watch & WATCH_KEYS) && stdin_redirected_) return;
   if (watch & WATCH_KEYS) next = std::min(next, next_key_after(now_));
@@ -157,20 +124,7 @@ void VirtualHost::wait_console_key() {
 
 void VirtualHost::trace(std::string_view event, std::initializer_list<TraceField> fields) {
   if (trace_stream_ == nullptr) return;
-  std::ostringstream line;
-  char t[32];
-  std::snprintf(t, sizeof t, "%.6f",
-                static_cast<double>(now_) / static_cast<double>(GENERATOR_CLOCK_HZ));
-  line << "{\"t\":" << t << ",\"cycle\":" << now_ << ",\"ev\":";
-  write_json_string(line, event);
-  for (const auto& f : fields) {
-    line << ',';
-    write_json_string(line, f.key);
-    line << ':';
-    write_json_value(line, f.value);
-  }
-  line << "}\n";
-  *trace_stream_ << line.str();
+  *trace_stream_ << trace_line(now_, event, fields) << '\n';
 }
 
 std::int64_t parse_time_of_day(const std::string& text) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/frame_schedule.h"
 #include "platform/host.h"
 
 namespace veldorin::platform {
@@ -105,7 +106,7 @@ class VirtualHost : public Host {
   DisplaySource source_;
   bool display_open_ = false;
   int display_opens_ = 0;
-  std::int64_t next_frame_ = 0;
+  FrameSchedule frames_;
   std::int64_t frames_composed_ = 0;
   std::int64_t waits_ = 0;
   RecordingSink sink_;

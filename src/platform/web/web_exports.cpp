@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/sdl/key_translation.h"
+#include "platform/key_translation.h"
 #include "platform/web/page_bridge.h"
 #include "platform/web/web_host.h"
 #include "show/show_driver.h"

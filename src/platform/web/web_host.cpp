@@ -7,47 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/trace_line.h"
+#include "platform/wait_deadline.h"
 #include "platform/web/page_bridge.h"
 
 namespace veldorin::platform {
 namespace {
 
 constexpr double CYCLES_PER_MS = static_cast<double>(GENERATOR_CLOCK_HZ) / 1000.0;
-
-void append_json_string(std::string& out, std::string_view s) {
-  out += '"';
-  for (const char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
-void append_json_value(std::string& out, const TraceValue& value) {
-  if (const auto* i = std::get_if<std::int64_t>(&value)) {
-    out += std::to_string(*i);
-  } else if (const auto* b = std::get_if<bool>(&value)) {
-    out += *b ? "true" : "false";
-  } else if (const auto* s = std::get_if<std::string>(&value)) {
-    append_json_string(out, *s);
-  } else {
-    const auto& list = std::get<std::vector<std::int64_t>>(value);
-    out += '[';
-    for (std::size_t n = 0; n < list.size(); ++n) {
-      if (n > 0) out += ',';
-      out += std::to_string(list[n]);
-    }
-    out += ']';
-  }
-}
 
 }  // namespace
 
@@ -88,7 +55,7 @@ bool WebHost::retrace_bit() {
 bool WebHost::open_display(const DisplaySource& source) {
   source_ = source;
   display_open_ = true;
-  next_compose_ = blank_start_cycle(first_frame_at_or_after(now()));
+  frames_.start_at(now());
   return true;
 }
 
@@ -96,15 +63,12 @@ void WebHost::close_display() {
   if (!display_open_) return;
   display_open_ = false;
   source_ = {};
-  next_compose_ = NEVER;
+  frames_.stop();
 }
 
 void WebHost::serve_frames(Cycles t) {
-  if (!display_open_ || t < next_compose_) return;
-  // The latest frame whose blank has begun; frames the show was too busy to see are skipped.
-  const std::int64_t frame = first_frame_at_or_after(t + 1) - 1;
-  compose(frame);
-  next_compose_ = blank_start_cycle(frame + 1);
+  if (!display_open_) return;
+  if (const auto frame = frames_.take_begun(t)) compose(*frame);
 }
 
 void WebHost::compose(std::int64_t number) {
@@ -130,17 +94,14 @@ void WebHost::sleep_until(Cycles at, bool wake_on_key) {
 
 void WebHost::wait(unsigned watch, Cycles wake_by) {
   Cycles t = now();
-  Cycles deadline = wake_by;
-  if (watch & WATCH_CLOCK) deadline = std::min(deadline, next_tick_after(t));
+  const Cycles deadline = wait_deadline(watch, t, wake_by);
   const Cycles retrace_edge = (watch & WATCH_RETRACE) ? next_retrace_edge_after(t) : NEVER;
-  deadline = std::min(deadline, retrace_edge);
   late_retrace_.forget();
   const bool keys = (watch & WATCH_KEYS) != 0;
   if (keys && !keys_.empty()) return;
   while (t < deadline) {
     // Frames are composed while the show sleeps, at the start of each frame's blank.
-    const bool for_frame = display_open_ && next_compose_ < deadline;
-    sleep_until(for_frame ? next_compose_ : deadline, keys);
+    sleep_until(std::min(frames_.next_blank(), deadline), keys);
     t = now();
     if (keys && !keys_.empty()) return;
   }
@@ -153,20 +114,7 @@ void WebHost::write_console(std::string_view text) {
 
 void WebHost::trace(std::string_view event, std::initializer_list<TraceField> fields) {
   if (!tracing_) return;
-  const Cycles t = now();
-  char head[96];
-  std::snprintf(head, sizeof head, "{\"t\":%.6f,\"cycle\":%lld,\"ev\":",
-                static_cast<double>(t) / static_cast<double>(GENERATOR_CLOCK_HZ),
-                static_cast<long long>(t));
-  std::string line = head;
-  append_json_string(line, event);
-  for (const auto& f : fields) {
-    line += ',';
-    append_json_string(line, f.key);
-    line += ':';
-    append_json_value(line, f.value);
-  }
-  line += '}';
+  const std::string line = trace_line(now(), event, fields);
   page_trace(line.data(), line.size());
 }
 

@@ -10,9 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/frame_schedule.h"
 #include "platform/host.h"
+#include "platform/key_buffer.h"
 #include "platform/late_retrace.h"
-#include "platform/sdl/key_buffer.h"
 
 namespace veldorin::platform {
 
@@ -68,7 +69,7 @@ class WebHost final : public Host {
   PageSpeaker speaker_;
   DisplaySource source_;
   bool display_open_ = false;
-  Cycles next_compose_ = NEVER;
+  FrameSchedule frames_;
   PageFrame& frame_;
   LateRetrace late_retrace_;
 };

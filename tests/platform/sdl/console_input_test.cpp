@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,7 +13,7 @@
 namespace veldorin::platform {
 namespace {
 
-TEST(ConsoleInput, PipesAndFilesAreKeysTerminalsAndNothingAreNot) {
+TEST(ConsoleInput, EveryRedirectedInputIsKeysButTerminalsAndNothingAreNot) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   EXPECT_TRUE(input_is_redirected(pipe_fds[0]));
@@ -21,8 +23,29 @@ TEST(ConsoleInput, PipesAndFilesAreKeysTerminalsAndNothingAreNot) {
   ASSERT_GE(file, 0);
   EXPECT_TRUE(input_is_redirected(file));
 
+  // A socket and a device other than /dev/null are redirections too.
+  int socket_fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, socket_fds), 0);
+  EXPECT_TRUE(input_is_redirected(socket_fds[0]));
+  close(socket_fds[0]);
+  close(socket_fds[1]);
+  const int zero = open("/dev/zero", O_RDONLY);
+  ASSERT_GE(zero, 0);
+  EXPECT_TRUE(input_is_redirected(zero));
+  close(zero);
+
   const int null = open("/dev/null", O_RDONLY);
   EXPECT_FALSE(input_is_redirected(null));  // as from a desktop menu: keys come from the window
+  int terminal_side = -1;
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0) {
+    terminal_side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    if (terminal_side >= 0) {
+      EXPECT_FALSE(input_is_redirected(terminal_side));
+    }
+  }
+  if (terminal_side >= 0) close(terminal_side);
+  if (terminal >= 0) close(terminal);
 
   close(null);
   EXPECT_FALSE(input_is_redirected(null));  // closed

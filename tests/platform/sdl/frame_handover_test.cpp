@@ -5,53 +5,79 @@
 namespace veldorin::platform {
 namespace {
 
+using Handed = FrameHandover::Handed;
+
 struct Display {
   std::array<std::uint8_t, 64000> pixels{};
   std::array<std::array<std::uint8_t, 3>, 256> registers{};
   DisplaySource source() const { return {pixels.data(), registers.data()}; }
 };
 
-TEST(FrameHandover, PresenterGetsTheLatestFrameAndSkipsTheOnesItMissed) {
+TEST(FrameHandover, EachFrameWaitsForItsMomentAndALateWindowPassesOverTheOlderOnes) {
   FrameHandover handover;
   Display d;
-  EXPECT_EQ(handover.take_latest(), nullptr);
+  EXPECT_EQ(handover.take_due(NEVER - 1), nullptr);
+  EXPECT_EQ(handover.next_cycle(), NEVER);
   d.pixels[5] = 1;
-  EXPECT_TRUE(handover.compose(d.source(), 10));
+  EXPECT_EQ(handover.compose(d.source(), 10, 1000), Handed::first);
   d.registers[1] = {63, 0, 0};
-  EXPECT_TRUE(handover.compose(d.source(), 11));
-  const ComposedFrame* frame = handover.take_latest();
+  EXPECT_EQ(handover.compose(d.source(), 11, 2000), Handed::behind_others);
+  d.pixels[5] = 2;
+  EXPECT_EQ(handover.compose(d.source(), 12, 3000), Handed::behind_others);
+  EXPECT_EQ(handover.next_cycle(), 1000);
+
+  EXPECT_EQ(handover.take_due(999), nullptr);
+  const ComposedFrame* frame = handover.take_due(1000);
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(frame->number, 11);
+  EXPECT_EQ(frame->number, 10);
   EXPECT_EQ(frame->pixels[5], 1);
-  EXPECT_EQ(frame->registers[1][0], 63);
-  EXPECT_EQ(handover.take_latest(), nullptr);
+  EXPECT_EQ(frame->registers[1][0], 0);
   EXPECT_EQ(handover.current(), frame);
+  EXPECT_EQ(handover.next_cycle(), 2000);
+
+  // Taken late, past both moments: the latest due one is shown, the other passed over.
+  frame = handover.take_due(5000);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->number, 12);
+  EXPECT_EQ(frame->pixels[5], 2);
+  EXPECT_EQ(frame->registers[1][0], 63);
+  EXPECT_EQ(handover.frames_passed_over(), 1);
+  EXPECT_EQ(handover.take_due(NEVER - 1), nullptr);
+  EXPECT_EQ(handover.next_cycle(), NEVER);
 
   // The frame being presented is not written while the show goes on composing.
-  d.pixels[5] = 2;
-  EXPECT_TRUE(handover.compose(d.source(), 12));
-  d.pixels[5] = 3;
-  EXPECT_TRUE(handover.compose(d.source(), 13));
-  EXPECT_EQ(frame->number, 11);
-  EXPECT_EQ(frame->pixels[5], 1);
-  EXPECT_EQ(handover.take_latest()->pixels[5], 3);
+  for (int i = 0; i < 20; ++i) {
+    d.pixels[5] = static_cast<std::uint8_t>(100 + i);
+    handover.compose(d.source(), 13 + i, 6000 + i);
+  }
+  EXPECT_EQ(frame->number, 12);
+  EXPECT_EQ(frame->pixels[5], 2);
+  // A window held up that long keeps the newest frames; the oldest are given up.
+  EXPECT_EQ(handover.next_cycle(), 6000 + 20 - FrameHandover::WAITING_CAPACITY);
+  EXPECT_EQ(handover.take_due(NEVER - 1)->pixels[5], 119);
+  EXPECT_EQ(handover.frames_passed_over(), 1 + 20 - 1);
 }
 
 TEST(FrameHandover, AnUnchangedDisplayIsNotHandedOverAgain) {
   FrameHandover handover;
   Display d;
-  EXPECT_TRUE(handover.compose(d.source(), 0));
-  handover.take_latest();
-  EXPECT_FALSE(handover.compose(d.source(), 1));
-  EXPECT_EQ(handover.take_latest(), nullptr);
+  EXPECT_EQ(handover.compose(d.source(), 0, 0), Handed::first);
+  handover.take_due(0);
+  EXPECT_EQ(handover.compose(d.source(), 1, 10), Handed::no);
+  EXPECT_EQ(handover.take_due(100), nullptr);
   // A change in one register alone is a new frame.
   d.registers[255][2] = 1;
-  EXPECT_TRUE(handover.compose(d.source(), 2));
-  EXPECT_EQ(handover.take_latest()->number, 2);
+  EXPECT_EQ(handover.compose(d.source(), 2, 20), Handed::first);
+  EXPECT_EQ(handover.take_due(100)->number, 2);
   // A new window needs its first frame even when nothing changed.
   handover.forget_last();
-  EXPECT_TRUE(handover.compose(d.source(), 3));
-  EXPECT_FALSE(handover.compose({}, 4));
+  EXPECT_EQ(handover.compose(d.source(), 3, 30), Handed::first);
+  EXPECT_EQ(handover.compose({}, 4, 40), Handed::no);
+  // A frame composed ahead of its blank gives way to the same frame composed again.
+  d.pixels[0] = 9;
+  EXPECT_EQ(handover.compose(d.source(), 3, 30), Handed::behind_others);
+  EXPECT_EQ(handover.take_due(30)->pixels[0], 9);
+  EXPECT_EQ(handover.frames_passed_over(), 0);
 }
 
 }  // namespace

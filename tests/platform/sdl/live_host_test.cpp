@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace veldorin::platform {
@@ -14,7 +16,8 @@ namespace {
 
 // Runs `program` on the live host with no window system and standard input from `input` (a pipe
 // whose bytes are given, closed at the end) when it is not null.
-int run_headless(const std::function<int(Host&)>& program, const char* input = nullptr) {
+int run_headless(const std::function<int(Host&)>& program, const char* input = nullptr,
+                 const LiveOptions& options = {}) {
   setenv("DISPLAY", "", 1);
   setenv("WAYLAND_DISPLAY", "", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -28,7 +31,8 @@ int run_headless(const std::function<int(Host&)>& program, const char* input = n
     dup2(fds[0], STDIN_FILENO);
     close(fds[0]);
   }
-  const int status = run_on_live_host(program, [] {});
+  const int status = run_on_live_host(
+      program, [] {}, options);
   dup2(saved_stdin, STDIN_FILENO);
   close(saved_stdin);
   return status;
@@ -79,6 +83,67 @@ TEST(LiveHost, WithoutAWindowSystemTheDisplayCannotOpen) {
         return 0;
       },
       "");
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(LiveHost, TheTraceHasTheVirtualHostsLinesWithTheWallClockBeside) {
+  char path[] = "/tmp/veldorin-live-trace-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  LiveOptions options;
+  options.trace_path = path;
+  Cycles tick = 0;
+  const int status = run_headless(
+      [&](Host& h) {
+        EXPECT_TRUE(h.tracing());
+        h.trace("scene", {{"name", std::string("start")}});
+        // Enough lines that the show hands them to the writer more than once.
+        for (int i = 0; i < 3000; ++i) {
+          h.trace("tone", {{"step", std::int64_t{i}}, {"kind", std::string("note")}});
+        }
+        h.wait(WATCH_CLOCK, NEVER);
+        tick = h.now();
+        h.trace("exit", {{"status", std::int64_t{0}}});
+        return 0;
+      },
+      "", options);
+  EXPECT_EQ(status, 0);
+  std::istringstream lines(read_all(path));
+  std::string line, last;
+  int count = 0;
+  std::getline(lines, line);
+  EXPECT_EQ(line.rfind(R"({"t":0.000000,"cycle":0,"wall":)", 0), 0u) << line;
+  EXPECT_NE(line.find(R"(,"ev":"scene","name":"start"})"), std::string::npos) << line;
+  ++count;
+  while (std::getline(lines, line)) {
+    ++count;
+    last = line;
+  }
+  EXPECT_EQ(count, 3002);
+  // The wait ended at the tick, on the show's time, whenever the thread woke.
+  EXPECT_EQ(tick, TICK_CYCLES);
+  EXPECT_EQ(last.rfind(R"({"t":0.054925,"cycle":65536,"wall":)", 0), 0u) << last;
+  EXPECT_NE(last.find(R"(,"ev":"exit","status":0})"), std::string::npos) << last;
+  unlink(path);
+
+  // A trace that cannot be written is said at once, and the show does not start.
+  options.trace_path = "/nonexistent-folder/trace.jsonl";
+  bool ran = false;
+  EXPECT_EQ(run_headless(
+                [&](Host&) {
+                  ran = true;
+                  return 0;
+                },
+                "", options),
+            1);
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// A live trace against the virtual host's, event for event: the events the two shows traced, the
+// lengths of the scenes on the wall clock, and how each fade reached the screen.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/live_host.h"
+
+namespace veldorin::bench {
+
+struct TracedEvent {
+  platform::Cycles cycle = 0;
+  double wall_seconds = -1;  // -1: the virtual host has no wall clock
+  std::string name;          // "ev"
+  std::string body;          // "ev" and every field after it, as written
+};
+
+// The events of a trace file's JSON lines; lines that are no event are left out.
+std::vector<TracedEvent> read_trace(const std::string& text);
+
+// Figures as key=value pairs, in the order found.
+using Figures = std::vector<std::pair<std::string, std::string>>;
+
+// Prints the comparison and adds its figures to `figures`. `presented` are the live window's
+// frames.
+void compare_traces(const std::vector<TracedEvent>& virtual_events,
+                    const std::vector<TracedEvent>& live_events,
+                    const std::vector<platform::PresentedFrame>& presented, Figures& figures);
+
+}  // namespace veldorin::bench

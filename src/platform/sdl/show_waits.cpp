@@ -1,0 +1,107 @@
+#include "platform/sdl/show_waits.h"
+
+#include <algorithm>
+
+#include "platform/output_delay.h"
+
+namespace veldorin::platform {
+namespace {
+
+// Enough for every sleep of a whole show and more; later ones are not kept.
+constexpr std::size_t KEPT_LATENESS = 1 << 18;
+
+}  // namespace
+
+ShowWaits::ShowWaits(LiveTimeBase& time, FrameHandover& frames, std::function<void()> tell_window,
+                     std::function<void()> before_wait)
+    : time_(time),
+      frames_(frames),
+      tell_window_(std::move(tell_window)),
+      before_wait_(std::move(before_wait)) {
+  lateness_.reserve(KEPT_LATENESS);
+}
+
+void ShowWaits::start_display(const DisplaySource& source) {
+  source_ = source;
+  frames_.forget_last();
+  schedule_.start_at(now_);
+}
+
+void ShowWaits::stop_display() {
+  source_ = {};
+  schedule_.stop();
+}
+
+void ShowWaits::skip_hold_up() {
+  const Cycles behind = time_.now() - now_;
+  if (behind > 0) time_.hold_back(behind);
+}
+
+void ShowWaits::move_to(Cycles t) {
+  if (t <= now_) return;
+  now_ = t;
+  // The display as the show left it is what every blank it slept through shows; the first of
+  // them is where the change appears.
+  if (const auto frame = schedule_.take_begun(now_)) {
+    if (frames_.compose(source_, *frame, blank_start_cycle(*frame)) ==
+        FrameHandover::Handed::first) {
+      window_untold_ = true;
+    }
+  }
+}
+
+void ShowWaits::compose_ahead(Cycles deadline) {
+  // Nothing the show draws changes while it sleeps: the first blank the sleep reaches shows the
+  // display as it stands, and the window can have that frame before its moment. Should the show
+  // wake earlier and draw, the frame is composed again at the blank.
+  const Cycles blank = schedule_.next_blank();
+  if (blank > deadline) return;
+  if (frames_.compose(source_, first_frame_at_or_after(blank), blank) ==
+      FrameHandover::Handed::first) {
+    window_untold_ = true;
+  }
+}
+
+Sleeper::Woke ShowWaits::sleep_until(Cycles deadline, Sleeper& sleeper, int input_fd) {
+  compose_ahead(deadline);
+  if (window_untold_) {
+    window_untold_ = false;
+    if (tell_window_) tell_window_();
+  }
+  if (before_wait_) before_wait_();
+  Sleeper::Woke woke = Sleeper::Woke::at_deadline;
+  const bool sleeps = time_.now() < deadline;
+  if (sleeps) {
+    ++sleeps_;
+    // The show's moment is taken from the deadline, not from the wake: no spin is needed.
+    woke = sleeper.sleep_until(time_.moment_of(deadline), false, input_fd);
+  }
+  const Cycles woke_at = time_.now();
+  if (woke == Sleeper::Woke::at_deadline) {
+    if (sleeps && lateness_.size() < KEPT_LATENESS) {
+      lateness_.push_back(woke_at - deadline);
+    }
+    const Cycles behind = woke_at - deadline;
+    if (behind > LIVE_OUTPUT_DELAY_CYCLES) {
+      // Held up for longer than the output can cover: the time base waits for the show.
+      time_.hold_back(behind);
+      ++hold_ups_;
+      held_up_cycles_ += behind;
+      last_hold_up_ = {deadline, behind};
+      hold_up_untold_ = true;
+    }
+    move_to(deadline);
+  } else {
+    move_to(std::min(deadline, woke_at));
+  }
+  return woke;
+}
+
+bool ShowWaits::take_hold_up(HeldUp& held) {
+  if (!hold_up_untold_) return false;
+  hold_up_untold_ = false;
+  held = last_hold_up_;
+  return true;
+}
+
+}  // namespace veldorin::platform

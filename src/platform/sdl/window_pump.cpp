@@ -1,0 +1,343 @@
+#include "platform/sdl/window_pump.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/key_translation.h"
+#include "platform/output_delay.h"
+#include "platform/sdl/console_input.h"
+#include "platform/sdl/quiet_standard_error.h"
+#include "platform/sdl/window_system_guard.h"
+
+namespace veldorin::platform {
+namespace {
+
+// How long the show may take to end after the window was closed before the process leaves
+// without it; the show's own end takes a few milliseconds.
+constexpr std::uint32_t END_GRACE_MS = 3000;
+
+// How often, and how far apart, a named display is tried before the show goes on without it.
+constexpr int START_TRIES = 10;
+constexpr std::uint32_t START_RETRY_MS = 100;
+
+// While the show is asked to end, the window's thread looks this often whether it has.
+constexpr int ENDING_LOOK_MS = 100;
+
+// Drawing a frame is learnt to take at most this long; beyond it the frame is simply late.
+constexpr Cycles MOST_DRAW_CYCLES = GENERATOR_CLOCK_HZ / 100;
+// Frames kept in the record of what was shown: a whole show and more.
+constexpr std::size_t KEPT_SHOWN = 1 << 16;
+
+void say(const char* line) {
+  std::fprintf(stderr, "veldorin: %s\n", line);
+  std::fflush(stderr);
+}
+
+// The pump whose window system is served, for the window system's last call.
+std::atomic<WindowPump*> serving_pump{nullptr};
+
+// Starts SDL's video on a window system a viewer can see. False with the reason otherwise.
+bool start_visible_video(std::string& why) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    why = SDL_GetError();
+    return false;
+  }
+  // Without a window system SDL falls back to drivers that draw into memory; a viewer would see
+  // nothing, so they count as no display unless asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool invisible = driver == "offscreen" || driver == "dummy" || driver == "evdev";
+  if (invisible && (asked == nullptr || driver != asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    why = "no window system was found";
+    return false;
+  }
+  return true;
+}
+
+bool display_is_named() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = SDL_getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+WindowPump::WindowPump(PumpLinks links) : links_(std::move(links)) {
+  shown_.reserve(KEPT_SHOWN);
+}
+
+WindowPump::~WindowPump() {
+  if (serving_pump.load() == this) serving_pump = nullptr;
+}
+
+void WindowPump::window_system_gone() {
+  if (WindowPump* pump = serving_pump.load()) pump->leave_without_window_system();
+}
+
+bool WindowPump::start(std::string& why) {
+  const QuietStandardError quiet;
+  serving_pump = this;
+  prepare_window_system(&window_system_gone);
+  // A busy window system may turn a connection away and take the next one (SDL connects, lets go
+  // and connects again as it starts). A display that is named is therefore tried a few more times
+  // before the show goes on without it; without one the answer is final.
+  int tries_left = display_is_named() ? START_TRIES : 1;
+  while (!start_visible_video(why)) {
+    if (--tries_left == 0) return false;
+    SDL_Delay(START_RETRY_MS);
+  }
+  event_base_ = SDL_RegisterEvents(static_cast<int>(Wake::count));
+  if (event_base_ == static_cast<std::uint32_t>(-1)) {
+    why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  guard_window_system();
+  const std::lock_guard lock(events_mutex_);
+  events_open_ = true;
+  return true;
+}
+
+void WindowPump::stop() {
+  {
+    const std::lock_guard lock(events_mutex_);
+    events_open_ = false;
+  }
+  window_.close();
+}
+
+bool WindowPump::quit_allowed() const {
+  return !window_lost_;
+}
+
+void WindowPump::wake(Wake what) {
+  {
+    // SDL is woken only while it is there to be woken.
+    const std::lock_guard lock(events_mutex_);
+    if (!events_open_) return;
+    SDL_Event e{};
+    e.type = event_base_ + static_cast<std::uint32_t>(what);
+    SDL_PushEvent(&e);
+  }
+  {
+    const std::lock_guard lock(poke_mutex_);
+    poked_ = true;
+  }
+  poke_.notify_one();
+}
+
+int WindowPump::timeout_ms() {
+  int timeout = -1;
+  if (links_.end_asked) timeout = ENDING_LOOK_MS;
+  if (redraw_) return 0;
+  if (!window_.is_shown()) return timeout;
+  const Cycles next = links_.frames.next_cycle();
+  if (next == NEVER) return timeout;
+  // The frame is drawn early by as long as drawing takes, so that it is on the screen at its
+  // moment.
+  const SteadyTime moment = links_.time.moment_of(next + LIVE_OUTPUT_DELAY_CYCLES - draw_cycles_);
+  const auto left = moment - std::chrono::steady_clock::now();
+  if (left <= SteadyTime::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  const int until_frame = static_cast<int>(std::min<std::int64_t>(ms, 1000));
+  return timeout < 0 ? until_frame : std::min(timeout, until_frame);
+}
+
+bool WindowPump::next_event(SDL_Event& e, int timeout) {
+  if (window_.is_open()) {
+    return timeout < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, timeout) != 0;
+  }
+  // Without a window SDL can only wait by polling every millisecond; the show's wake-ups end this
+  // wait instead, and a look every 100 ms serves what else comes (a signal to end).
+  if (SDL_PollEvent(&e)) return true;
+  std::unique_lock lock(poke_mutex_);
+  const auto most = std::chrono::milliseconds(timeout < 0 ? ENDING_LOOK_MS : timeout);
+  poke_.wait_for(lock, most, [&] { return poked_ || links_.show_done.load(); });
+  poked_ = false;
+  lock.unlock();
+  return SDL_PollEvent(&e) != 0;
+}
+
+void WindowPump::run() {
+  while (!links_.show_done) {
+    SDL_Event e;
+    if (next_event(e, timeout_ms())) {
+      handle(e);
+      while (SDL_PollEvent(&e)) handle(e);
+    }
+    if (links_.end_asked && !end_noted_) viewer_asks_to_end();
+    if (window_.is_open() && window_reported_missing(window_.sdl_window())) window_lost();
+    if (end_noted_ && !links_.show_done && SDL_GetTicks() - end_asked_at_ms_ > END_GRACE_MS) {
+      say("the show did not stop when it was asked to end; leaving without it");
+      std::fflush(stdout);
+      links_.signals.end_by_received();
+      std::_Exit(0);
+    }
+    present_due();
+  }
+}
+
+void WindowPump::present_due() {
+  if (!window_.is_shown()) return;
+  const Cycles before = links_.time.now();
+  const ComposedFrame* frame =
+      links_.frames.take_due(before + draw_cycles_ - LIVE_OUTPUT_DELAY_CYCLES);
+  if (frame == nullptr) {
+    if (redraw_ && !links_.end_asked) window_.present();
+    redraw_ = false;
+    return;
+  }
+  redraw_ = false;
+  window_.show_frame(*frame);
+  if (links_.end_asked) return;
+  window_.present();
+  const Cycles after = links_.time.now();
+  const Cycles took = std::clamp<Cycles>(after - before, 0, MOST_DRAW_CYCLES);
+  draw_cycles_ += (took - draw_cycles_) / 8;
+  const std::lock_guard lock(shown_mutex_);
+  if (first_frame_shown_ == NEVER) first_frame_shown_ = after;
+  ++frames_shown_;
+  if (shown_.size() < KEPT_SHOWN) shown_.push_back({frame->number, frame->cycle, after});
+}
+
+std::vector<WindowPump::Shown> WindowPump::shown() {
+  const std::lock_guard lock(shown_mutex_);
+  return shown_;
+}
+
+WindowPump::Figures WindowPump::figures() {
+  const std::lock_guard lock(shown_mutex_);
+  Figures f;
+  f.first_frame_shown = first_frame_shown_;
+  f.frames_shown = frames_shown_;
+  f.lateness.reserve(shown_.size());
+  for (const Shown& s : shown_)
+    f.lateness.push_back(s.shown_at - s.cycle - LIVE_OUTPUT_DELAY_CYCLES);
+  f.passed_over = links_.frames.frames_passed_over();
+  return f;
+}
+
+void WindowPump::handle(const SDL_Event& e) {
+  if (e.type >= event_base_ && e.type < event_base_ + static_cast<std::uint32_t>(Wake::count)) {
+    if (e.type == event_base_ + static_cast<std::uint32_t>(Wake::request)) {
+      links_.requests.answer([&](WindowRequests::Request request, std::string& why) {
+        if (request == WindowRequests::Request::open_window) {
+          redraw_ = true;
+          return window_.open(why);
+        }
+        window_.hide();
+        return true;
+      });
+    }
+    return;
+  }
+  switch (e.type) {
+    case SDL_QUIT:
+      viewer_asks_to_end();
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        viewer_asks_to_end();
+      } else {
+        window_.window_event(e.window);
+        redraw_ = true;
+      }
+      break;
+    case SDL_SYSWMEVENT:
+      if (window_destroyed(e, window_.sdl_window())) window_lost();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      redraw_ = true;
+      break;
+    case SDL_AUDIODEVICEREMOVED:
+      if (e.adevice.iscapture == 0) sound_device_lost(e.adevice.which);
+      break;
+    case SDL_KEYDOWN:
+      handle_key_down(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      handle_text(e.text.text);
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowPump::handle_key_down(const SDL_KeyboardEvent& key) {
+  const Uint16 m = key.keysym.mod;
+  KeyModifiers mods;
+  mods.shift = (m & KMOD_SHIFT) != 0;
+  mods.ctrl = (m & KMOD_CTRL) != 0;
+  mods.alt = (m & KMOD_LALT) != 0;
+  mods.num_lock = (m & KMOD_NUM) != 0;
+  const int usage = static_cast<int>(key.keysym.scancode);
+  if (is_fullscreen_toggle(usage, mods)) {
+    // The window keeps these keys; holding one down does not flip the screen back and forth.
+    drop_text_ = true;
+    if (!key.repeat) window_.toggle_fullscreen();
+    return;
+  }
+  const SDL_Keycode sym = key.keysym.sym;
+  const char32_t letter = sym >= 'a' && sym <= 'z' ? static_cast<char32_t>(sym) : 0;
+  const KeyPress press = key_for_press(usage, mods, letter);
+  drop_text_ = press.kind != KeyPress::Kind::text;
+  if (press.kind == KeyPress::Kind::key) push_key(press.key);
+}
+
+void WindowPump::handle_text(const char* text) {
+  // The text of a key press that already gave its key (or nothing) is not a second key.
+  if (drop_text_) {
+    drop_text_ = false;
+    return;
+  }
+  for (const char32_t c : decode_utf8(text)) {
+    if (const auto code = code_for_text(c)) push_key(character_key(*code));
+  }
+}
+
+void WindowPump::push_key(const KeyRead& key) {
+  links_.keys.push(key);
+  links_.show_sleeper.wake();
+}
+
+void WindowPump::viewer_asks_to_end() {
+  links_.request_end();
+  if (end_noted_) return;
+  // The sound and the window go at once; the show ends in its own order right after.
+  end_noted_ = true;
+  links_.speaker.mute();
+  window_.hide();
+  end_asked_at_ms_ = SDL_GetTicks();
+}
+
+void WindowPump::leave_without_window_system() {
+  // Nothing of the window can be reached any more, nor the show's own end, which goes through
+  // the window: the sound stops, the terminal gets its modes back and the process ends here, as
+  // the show would have ended had the window been closed.
+  links_.speaker.silence();
+  restore_terminal_at_once();
+  say("the connection to the window system was lost; the show ends");
+  std::fflush(stdout);
+  links_.signals.end_by_received();
+  std::_Exit(0);
+}
+
+void WindowPump::sound_device_lost(SDL_AudioDeviceID which) {
+  if (links_.speaker.lose(which)) say("the sound device was lost; the show goes on in silence");
+}
+
+void WindowPump::window_lost() {
+  // Nothing of the window is left to draw on: what SDL holds of it goes too, so that nothing more
+  // is sent to it.
+  window_lost_ = true;
+  viewer_asks_to_end();
+  window_.close();
+}
+
+}  // namespace veldorin::platform

@@ -1,0 +1,124 @@
+// The window's thread: the process's main thread, which window systems expect. It serves the
+// window system's events, fills the keyboard buffer, opens and takes away the window when the show
+// asks, and presents each frame the show composed at the frame's moment plus the output's delay.
+// Between those moments it sleeps: a frame that arrives while nothing else waits wakes it.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/key_buffer.h"
+#include "platform/sdl/ending_signals.h"
+#include "platform/sdl/frame_handover.h"
+#include "platform/sdl/live_clock.h"
+#include "platform/sdl/screen_window.h"
+#include "platform/sdl/speaker_output.h"
+#include "platform/sdl/window_requests.h"
+
+namespace veldorin::platform {
+
+// What the window's thread shares with the rest of the live host.
+struct PumpLinks {
+  const LiveTimeBase& time;
+  FrameHandover& frames;
+  WindowRequests& requests;
+  KeyBuffer& keys;
+  Sleeper& show_sleeper;  // woken when a key arrives
+  SpeakerOutput& speaker;
+  const EndingSignals& signals;
+  const std::atomic<bool>& end_asked;
+  const std::atomic<bool>& show_done;
+  // From any thread: the sound stops at once, and the show ends at its next wait or key check.
+  std::function<void()> request_end;
+};
+
+class WindowPump {
+ public:
+  explicit WindowPump(PumpLinks links);
+  ~WindowPump();
+  WindowPump(const WindowPump&) = delete;
+  WindowPump& operator=(const WindowPump&) = delete;
+
+  // Starts the window system on a display a viewer can see. False with the reason otherwise.
+  bool start(std::string& why);
+  // Serves the window system until the show is done.
+  void run();
+  // The window goes; SDL may then be shut down unless the window was destroyed from outside
+  // (quit_allowed), after which the window system may still hold errors about it for SDL's other
+  // connections that it would report on the way out as fatal.
+  void stop();
+  bool quit_allowed() const;
+
+  // From any thread: the window's thread looks at once at what the show left for it.
+  enum class Wake : std::uint32_t { request = 0, frame = 1, done = 2, end = 3, count = 4 };
+  void wake(Wake what);
+
+  struct Figures {
+    Cycles first_frame_shown = NEVER;  // on the time base
+    std::int64_t frames_shown = 0;
+    // How long after its moment (its cycle plus the delay) each frame was on the screen, in order.
+    std::vector<Cycles> lateness;
+    std::int64_t passed_over = 0;
+  };
+  // From any thread.
+  Figures figures();
+
+  // A frame presented: its number, the cycle it was composed at, when it was on the screen.
+  struct Shown {
+    std::int64_t number;
+    Cycles cycle;
+    Cycles shown_at;
+  };
+  // From any thread: the frames presented so far.
+  std::vector<Shown> shown();
+
+ private:
+  bool next_event(SDL_Event& e, int timeout_ms);
+  int timeout_ms();
+  void present_due();
+  void handle(const SDL_Event& e);
+  void handle_key_down(const SDL_KeyboardEvent& key);
+  void handle_text(const char* text);
+  void push_key(const KeyRead& key);
+  void viewer_asks_to_end();
+  void sound_device_lost(SDL_AudioDeviceID which);
+  void window_lost();
+  [[noreturn]] void leave_without_window_system();
+  static void window_system_gone();
+
+  PumpLinks links_;
+  ScreenWindow window_;
+  std::uint32_t event_base_ = 0;
+  bool drop_text_ = false;
+  bool window_lost_ = false;
+  bool redraw_ = false;
+  bool end_noted_ = false;  // the window is gone and the wait for the show's end has begun
+  std::uint32_t end_asked_at_ms_ = 0;
+  // How long drawing a frame takes, learnt: the frame is drawn that long before its moment.
+  Cycles draw_cycles_ = 0;
+
+  // Whether SDL's event queue may be posted to from a thread that does not know where the show
+  // stands (the signal watcher): from the start of the window system until its shutdown.
+  std::mutex events_mutex_;
+  bool events_open_ = false;
+
+  // The wait while there is no window, which SDL could only do by polling.
+  std::mutex poke_mutex_;
+  std::condition_variable poke_;
+  bool poked_ = false;
+
+  // The record of what was shown, read by the show's thread for measurements.
+  std::mutex shown_mutex_;
+  std::vector<Shown> shown_;
+  Cycles first_frame_shown_ = NEVER;
+  std::int64_t frames_shown_ = 0;
+};
+
+}  // namespace veldorin::platform
