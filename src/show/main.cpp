@@ -16,13 +16,13 @@ namespace {
 
 constexpr int USAGE_ERROR = 2;
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name;
   std::string_view value;  // empty: the option takes none
   std::string_view help;
 };
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionEntry OPTIONS[] = {
     {"--data", "DIR", "run the show in DIR, the folder of its five data files"},
     {"--trace", "FILE", "write the show's trace events to FILE, one JSON line each"},
     {"--help", "", "print this help and exit"},
@@ -34,7 +34,7 @@ void print_usage(std::ostream& out) {
          "The Christmas-night show in a window; Escape ends it, F11 or Alt+Enter switches to\n"
          "full screen. Without --data it runs in the current folder, or in the installed data\n"
          "folder when the current one holds none of its files.\n";
-  for (const OptionSpec& option : OPTIONS) {
+  for (const OptionEntry& option : OPTIONS) {
     std::string left = "  " + std::string(option.name);
     if (!option.value.empty()) left += " " + std::string(option.value);
     left.resize(std::max<std::size_t>(left.size() + 2, 18), ' ');
@@ -59,19 +59,19 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
       value = arg.substr(eq + 1);
       arg.resize(eq);
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& option : OPTIONS) {
-      if (arg == option.name) spec = &option;
+    const OptionEntry* entry = nullptr;
+    for (const OptionEntry& option : OPTIONS) {
+      if (arg == option.name) entry = &option;
     }
-    if (spec == nullptr) {
+    if (entry == nullptr) {
       error = "unknown option " + arg;
       return std::nullopt;
     }
-    if (spec->value.empty() && value) {
+    if (entry->value.empty() && value) {
       error = "option " + arg + " takes no value";
       return std::nullopt;
     }
-    if (!spec->value.empty() && !value) {
+    if (!entry->value.empty() && !value) {
       if (i + 1 >= argc) {
         error = "option " + arg + " needs a value";
         return std::nullopt;

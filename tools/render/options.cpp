@@ -32,7 +32,7 @@ bool split_timed(const std::string& value, platform::Cycles& at, std::string& re
 
 // One option of the command line: its name, the name of its value (none for a flag), what it
 // does, and how it is taken into the options (false with `error` set on a bad value).
-struct OptionSpec {
+struct OptionEntry {
   const char* name;
   const char* value;
   const char* help;
@@ -66,8 +66,8 @@ bool take_timed_file(std::vector<TimedFile>& into, const char* option, const std
   return true;
 }
 
-const std::vector<OptionSpec>& option_table() {
-  static const std::vector<OptionSpec> table = {
+const std::vector<OptionEntry>& option_table() {
+  static const std::vector<OptionEntry> table = {
       {"--dir", "DIR", "run the show in DIR, where its data files are",
        [](Options& o, const std::string& v, std::string&) { return store(o.dir, v); }},
       {"--start-time", "HH:MM:SS.cc", "the time of day at the start (default 20:00:00.00)",
@@ -177,14 +177,14 @@ std::string usage_text() {
   std::string text =
       "usage: veldorin-render [OPTION]...\n"
       "Runs the show on the virtual host and writes what is asked of it.\n\n";
-  for (const auto& spec : option_table()) {
-    std::string head = std::string("  ") + spec.name;
-    if (spec.value != nullptr) head += std::string(" ") + spec.value;
+  for (const auto& entry : option_table()) {
+    std::string head = std::string("  ") + entry.name;
+    if (entry.value != nullptr) head += std::string(" ") + entry.value;
     if (head.size() < 26)
       head.resize(26, ' ');
     else
       head += "  ";
-    text += head + spec.help + "\n";
+    text += head + entry.help + "\n";
   }
   text +=
       "\nT is show time in seconds (2, 0.5, 1e2). KEY is esc, enter, tab, space,\n"
@@ -228,21 +228,21 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
   const auto& table = option_table();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const auto spec = std::find_if(table.begin(), table.end(),
-                                   [&](const OptionSpec& s) { return arg == s.name; });
-    if (spec == table.end()) {
+    const auto entry = std::find_if(table.begin(), table.end(),
+                                    [&](const OptionEntry& s) { return arg == s.name; });
+    if (entry == table.end()) {
       error = "unknown option '" + arg + "'";
       return std::nullopt;
     }
     std::string value;
-    if (spec->value != nullptr) {
+    if (entry->value != nullptr) {
       if (i + 1 >= argc) {
         error = "option " + arg + " needs a value";
         return std::nullopt;
       }
       value = argv[++i];
     }
-    if (!spec->take(o, value, error)) return std::nullopt;
+    if (!entry->take(o, value, error)) return std::nullopt;
   }
   return o;
 }
