@@ -2,8 +2,9 @@
 // first frame its window presents, and the peak memory of a program that has opened its window
 // and shown a few frames. Each run is a new process, started by this one: with --start RUNS it
 // runs itself RUNS times as a child that opens the screen as the show does (the 320 x 200 mode,
-// every colour black), waits three frames and ends, and prints the median, the fastest and the
-// slowest.
+// every colour black), waits until its first frame has been presented (frames reach the window the
+// live output's delay after their moment) and three frames more, and ends; it prints the median,
+// the fastest and the slowest.
 //
 // It needs a display; SDL_AUDIODRIVER=dummy (or disk) gives a sound device anywhere.
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include "display/screen.h"
 #include "host/errors.h"
 #include "platform/live_host.h"
+#include "platform/output_delay.h"
 #include "show/show_driver.h"
 #include "show/timing.h"
 
@@ -52,7 +54,12 @@ int start_child(std::int64_t exec_ns) {
         }
         port_out(0x3C8, 0);
         for (int i = 0; i < 768; ++i) port_out(0x3C9, 0);
-        for (int i = 0; i < 3; ++i) wait_retrace();
+        // The first frame is presented the output's delay after its moment: wait that out.
+        const std::int64_t delay_frames =
+            platform::LIVE_OUTPUT_DELAY_CYCLES * platform::PIXEL_CLOCK_HZ /
+                (platform::GENERATOR_CLOCK_HZ * platform::FRAME_PIXEL_CLOCKS) +
+            1;
+        for (std::int64_t i = 0; i < delay_frames + 3; ++i) wait_retrace();
         figures = platform::live_host_figures(h);
         return 0;
       },
