@@ -76,21 +76,7 @@ class BandLimitedStep {
     }
   }
 
-  // The band-limited step minus the ideal one, at the BLEP_TAPS samples around an edge that lies
-  // `late` (0 < late <= 1) of a sample after the sample `BLEP_HALF_WIDTH - 1` taps in: tap j is
-  // the sample j - (BLEP_HALF_WIDTH - 1) - late samples after the edge, the ideal step rising from
-  // tap BLEP_HALF_WIDTH on. Linear between the table's points.
-  void residuals(double late, double delta, double* out) const {
-    const double position = late * BLEP_RESOLUTION;
-    const std::int64_t upper = ceil_to_int(position);
-    const double toward_lower = static_cast<double>(upper) - position;  // 0..1
-    const double* near = &rows_[static_cast<std::size_t>(upper) * BLEP_TAPS];
-    const double* far = near - BLEP_TAPS;
-    for (int j = 0; j < BLEP_TAPS; ++j) {
-      const double step = near[j] + toward_lower * (far[j] - near[j]);
-      out[j] = delta * (step - (j >= BLEP_HALF_WIDTH ? 1.0 : 0.0));
-    }
-  }
+  const double* rows() const { return rows_.data(); }
 
  private:
   std::vector<double> rows_;
@@ -99,6 +85,22 @@ class BandLimitedStep {
 const BandLimitedStep& band_limited_step() {
   static const BandLimitedStep step;
   return step;
+}
+
+// The band-limited step minus the ideal one, at the BLEP_TAPS samples around an edge that lies
+// `late` (0 < late <= 1) of a sample after the sample `BLEP_HALF_WIDTH - 1` taps in: tap j is
+// the sample j - (BLEP_HALF_WIDTH - 1) - late samples after the edge, the ideal step rising from
+// tap BLEP_HALF_WIDTH on. Linear between the table's points, as `rows` has them.
+void residuals(const double* rows, double late, double delta, double* out) {
+  const double position = late * BLEP_RESOLUTION;
+  const std::int64_t upper = ceil_to_int(position);
+  const double toward_lower = static_cast<double>(upper) - position;  // 0..1
+  const double* near = rows + upper * BLEP_TAPS;
+  const double* far = near - BLEP_TAPS;
+  for (int j = 0; j < BLEP_TAPS; ++j) {
+    const double step = near[j] + toward_lower * (far[j] - near[j]);
+    out[j] = delta * (step - (j >= BLEP_HALF_WIDTH ? 1.0 : 0.0));
+  }
 }
 
 // Below this the filters' state cannot move a sample by a step of the output: silence.
@@ -157,6 +159,8 @@ struct SpeakerSynth::State {
 
   int rate_hz;
   std::int64_t next_sample = 0;
+  // Held here, so that an edge reads its rows without first looking for the table.
+  const double* step_rows = band_limited_step().rows();
 
   // Where the samples stand on the time base. At the nominal rate sample n stands for cycle
   // n * GENERATOR_CLOCK_HZ / rate, in whole numbers; once a rate has been set, for
@@ -214,17 +218,17 @@ struct SpeakerSynth::State {
   // The first cycle at or after sample `sample`'s moment, and the last at or before it.
   Cycles cycle_ceil(std::int64_t sample) const {
     if (nominal) return (sample * GENERATOR_CLOCK_HZ + rate_hz - 1) / rate_hz;
-    return static_cast<Cycles>(std::ceil(cycle_of(sample)));
+    return ceil_to_int(cycle_of(sample));
   }
   Cycles cycle_floor(std::int64_t sample) const {
     if (nominal) return sample * GENERATOR_CLOCK_HZ / rate_hz;
-    return static_cast<Cycles>(std::floor(cycle_of(sample)));
+    return floor_to_int(cycle_of(sample));
   }
   // The first sample whose moment is at or after cycle `at`.
   std::int64_t sample_at_or_after(Cycles at) const {
     if (nominal) return (at * rate_hz + GENERATOR_CLOCK_HZ - 1) / GENERATOR_CLOCK_HZ;
-    return origin_sample + static_cast<std::int64_t>(std::ceil(
-                               (static_cast<double>(at) - origin_cycle) / cycles_per_sample));
+    return origin_sample +
+           ceil_to_int((static_cast<double>(at) - origin_cycle) / cycles_per_sample);
   }
 
   std::size_t slot(std::int64_t sample) const {
@@ -259,7 +263,7 @@ struct SpeakerSynth::State {
     if (from < until) {
       make_room(until);
       double taps[BLEP_TAPS];
-      band_limited_step().residuals(late, delta, taps);
+      residuals(step_rows, late, delta, taps);
       // In at most two runs of slots, where the ring wraps.
       for (std::int64_t n = from; n < until;) {
         const std::size_t first_slot = slot(n);
@@ -377,9 +381,8 @@ struct SpeakerSynth::State {
     if (edges.empty()) return limit;
     // An edge just behind the sample shapes it as much as one just ahead.
     if (edges.front().at <= n) return 0;
-    const double last_quiet = std::floor(edges.front().at - BLEP_HALF_WIDTH);
-    return std::clamp<std::int64_t>(static_cast<std::int64_t>(last_quiet) - next_sample + 1, 0,
-                                    limit);
+    const std::int64_t last_quiet = floor_to_int(edges.front().at - BLEP_HALF_WIDTH);
+    return std::clamp<std::int64_t>(last_quiet - next_sample + 1, 0, limit);
   }
 
   // How many samples from the next one on (a shaped one) some edge comes near, at most `limit`.
