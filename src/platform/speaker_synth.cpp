@@ -35,8 +35,9 @@ std::int64_t ceil_to_int(double x) {
 }
 
 // Rounds to the nearest whole number, halves to even, as nearbyint does in the default rounding
-// mode, for |x| below 2^51: adding 1.5 * 2^52 leaves no bits below the units. Inline, where the
-// library's nearbyint is a call per sample.
+// mode, for |x| below 2^51: in double arithmetic (as x86-64 and WebAssembly compute it) adding
+// 1.5 * 2^52 leaves no bits below the units. Inline, where the library's nearbyint is a call per
+// sample.
 double round_to_even(double x) {
   constexpr double SHIFT = 6755399441055744.0;  // 1.5 * 2^52
   return (x + SHIFT) - SHIFT;
@@ -107,8 +108,8 @@ void residuals(const double* rows, double late, double delta, double* out) {
 constexpr double SETTLED = 1e-9;
 
 // Samples rendered between two rounds of producing edges: it bounds how far ahead of the next
-// sample the shaped edges reach, and so the ring that holds them.
-// A period of the sound card (480 samples at 48 kHz) is one piece.
+// sample the shaped edges reach, and so the ring that holds them. A period of the sound card
+// (480 samples at 48 kHz) is one piece.
 constexpr std::int64_t RENDER_PIECE_SAMPLES = 512;
 constexpr std::size_t INITIAL_RING_SLOTS = 1024;  // a power of two above piece + 2 steps' reach
 
@@ -119,10 +120,8 @@ class Queue {
  public:
   explicit Queue(std::size_t capacity) { items_.reserve(capacity); }
   bool empty() const { return head_ == items_.size(); }
-  std::size_t size() const { return items_.size() - head_; }
   T& front() { return items_[head_]; }
   T& back() { return items_.back(); }
-  T& operator[](std::size_t i) { return items_[head_ + i]; }
   void push_back(const T& item) {
     if (items_.size() == items_.capacity() && head_ > 0) compact();
     items_.push_back(item);
@@ -200,7 +199,7 @@ struct SpeakerSynth::State {
   struct Edge {
     double at;                  // in samples
     double delta;               // change of the ideal wave's level
-    std::int64_t level_sample;  // the sample whose step holds it
+    std::int64_t level_sample;  // the first sample at or after it: the level holds it from there
   };
   Queue<Edge> edges;
 
