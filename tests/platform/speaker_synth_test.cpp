@@ -131,6 +131,27 @@ TEST(SpeakerSynth, SkippingAheadKeepsTheTone) {
   EXPECT_NEAR(measured_hz(s, RATE / 10, s.size()), 1193180.0 / 2711, 0.01);
 }
 
+TEST(SpeakerSynth, SkippingAheadFromAnyPlaceKeepsTheWaveItsSize) {
+  // The edges passed over still move the level, those just shaped ahead of the skip included:
+  // wherever the skip starts against an edge, the wave after it is the tone's own size.
+  SpeakerSynth plain(RATE);
+  plain.generator_change(0, 2711);
+  int plain_peak = 0;
+  for (const auto v : render(plain, 0.5)) plain_peak = std::max(plain_peak, std::abs(int{v}));
+  for (std::size_t from = 4800; from < 4800 + 64; ++from) {
+    SpeakerSynth synth(RATE);
+    synth.generator_change(0, 2711);
+    std::vector<std::int16_t> before(from), after(RATE / 10);
+    synth.render(before.data(), before.size());
+    synth.skip_to(2 * GENERATOR_CLOCK_HZ + 77);
+    synth.render(after.data(), after.size());
+    int peak = 0;
+    for (const auto v : after) peak = std::max(peak, std::abs(int{v}));
+    ASSERT_LE(peak, plain_peak + plain_peak / 20) << from;
+    ASSERT_GT(peak, plain_peak / 2) << from;
+  }
+}
+
 TEST(SpeakerSynth, AnyPiecesGiveTheSameSamples) {
   // Tones, rests and gaps as a phrase has them, the quiet stretches long and short: rendered a
   // sample at a time (every stretch cut at once) and in whole periods, the samples are the same.
@@ -175,6 +196,83 @@ TEST(SpeakerSynth, StretchedSamplesKeepThePitchOnTheCardsClock) {
     const double at = static_cast<double>(from) + static_cast<double>(s.size()) * cycles_per_sample;
     EXPECT_NEAR(static_cast<double>(synth.next_sample_cycle()), at, 1.0) << stretch;
   }
+}
+
+TEST(SpeakerSynth, APaceSetAtEveryPeriodLeavesTheWaveWhole) {
+  // The live output sets the card's pace before every period, while the edges of the next
+  // samples are already shaped. A pace a hair from the nominal one moves nothing by an LSB: the
+  // edges it lays again keep their residuals and their steps, neither lost nor counted twice.
+  const double nominal = static_cast<double>(GENERATOR_CLOCK_HZ) / RATE;
+  for (const int divisor : {151, 1355, 2711}) {
+    for (const std::size_t period : {480, 37, 1}) {
+      SpeakerSynth steady(RATE), paced(RATE);
+      for (SpeakerSynth* synth : {&steady, &paced}) {
+        synth->generator_change(1000, static_cast<std::uint16_t>(divisor));
+        synth->generator_change(GENERATOR_CLOCK_HZ / 4, 0);
+      }
+      std::vector<std::int16_t> expected(RATE / 2), got(RATE / 2);
+      int worst = 0;
+      for (std::size_t done = 0, k = 0; done < got.size(); done += period, ++k) {
+        const std::size_t n = std::min(period, got.size() - done);
+        paced.set_cycles_per_sample(nominal * (k % 2 == 0 ? 1 + 1e-12 : 1 - 1e-12));
+        steady.render(expected.data() + done, n);
+        paced.render(got.data() + done, n);
+        for (std::size_t i = done; i < done + n; ++i) {
+          worst = std::max(worst, std::abs(expected[i] - got[i]));
+        }
+      }
+      EXPECT_LE(worst, 1) << divisor << " in periods of " << period;
+    }
+  }
+}
+
+TEST(SpeakerSynth, AJumpOfPaceAmidEdgesNeitherClicksNorSticks) {
+  // A card's pace is learnt by jumps of up to 8 % while it starts. Wherever such a jump falls
+  // against an edge (its residual half laid, its step taken or not), the wave keeps its size,
+  // and once the tone stops the sound dies away as after any other.
+  const double nominal = static_cast<double>(GENERATOR_CLOCK_HZ) / RATE;
+  SpeakerSynth plain(RATE);
+  plain.generator_change(0, 2711);
+  int plain_peak = 0;
+  for (const auto v : render(plain, 0.5)) plain_peak = std::max(plain_peak, std::abs(int{v}));
+  for (const double jump : {1.08, 1 / 1.08}) {
+    // An edge every 55 samples: 64 cut points cover every place against one.
+    for (std::size_t cut = 4800; cut < 4800 + 64; ++cut) {
+      SpeakerSynth synth(RATE);
+      synth.generator_change(0, 2711);
+      synth.generator_change(GENERATOR_CLOCK_HZ / 4, 0);
+      std::vector<std::int16_t> before(cut), after(RATE);
+      synth.render(before.data(), before.size());
+      synth.set_cycles_per_sample(nominal * jump);
+      synth.render(after.data(), after.size());
+      int peak = 0;
+      for (const auto v : after) peak = std::max(peak, std::abs(int{v}));
+      ASSERT_LE(peak, plain_peak + plain_peak / 20) << jump << " at " << cut;
+      for (std::size_t i = RATE * 3 / 4; i < after.size(); ++i) {
+        ASSERT_LE(std::abs(after[i]), 4) << jump << " at " << cut << ", sample " << i;
+      }
+    }
+  }
+}
+
+TEST(SpeakerSynth, APaceFarFromTheNominalOneStillKeepsThePitch) {
+  // Samples that each cover an eightieth of their nominal time stretch the edges already shaped
+  // far ahead of the next sample: B of octave 6 becomes 98.8 Hz, in pieces of any size.
+  const double stretch = 1.0 / 80;
+  const double cycles_per_sample = static_cast<double>(GENERATOR_CLOCK_HZ) / RATE * stretch;
+  SpeakerSynth whole(RATE), bits(RATE);
+  for (SpeakerSynth* synth : {&whole, &bits}) {
+    synth->generator_change(0, 151);
+    std::vector<std::int16_t> start(RATE / 10);
+    synth->render(start.data(), start.size());
+    synth->set_cycles_per_sample(cycles_per_sample);
+  }
+  const auto s = render(whole, 2.0);
+  std::vector<std::int16_t> got(s.size());
+  for (auto& v : got) bits.render(&v, 1);
+  EXPECT_EQ(got, s);
+  const double expected = static_cast<double>(GENERATOR_CLOCK_HZ) / 151 * stretch;
+  EXPECT_NEAR(measured_hz(s, RATE / 10, s.size()), expected, expected * 2e-6);
 }
 
 }  // namespace

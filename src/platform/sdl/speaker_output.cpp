@@ -52,12 +52,11 @@ bool SpeakerOutput::open(std::string& why) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  synth_ = std::make_unique<SpeakerSynth>(have.freq);
+  synth_.emplace(have.freq);
   cycles_per_sample_ = static_cast<double>(GENERATOR_CLOCK_HZ) / have.freq;
   // The card plays one period while the next is asked for: that much of the delay is its own.
-  follower_ = std::make_unique<CardClockFollower>(
-      have.freq, LIVE_OUTPUT_DELAY_CYCLES,
-      static_cast<Cycles>(std::llround(have.samples * cycles_per_sample_)));
+  follower_.emplace(have.freq, LIVE_OUTPUT_DELAY_CYCLES,
+                    static_cast<Cycles>(std::llround(have.samples * cycles_per_sample_)));
   resyncs_.reserve(MAX_KEPT_RESYNCS);
   // For measuring the sound against the time base (bench/live/sound_offsets.sh): the moment of
   // every period handed to the card, kept in memory and written when the output closes.

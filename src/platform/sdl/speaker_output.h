@@ -11,8 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,11 +95,13 @@ class SpeakerOutput : public AudioSink {
   std::mutex pending_mutex_;
   std::vector<std::pair<Cycles, std::uint16_t>> pending_;
 
-  // The sound card's thread alone touches these while the device runs.
-  std::unique_ptr<SpeakerSynth> synth_;
+  // The sound card's thread alone touches these while the device runs. Held in place rather than
+  // behind pointers: the thread finds them out of the caches after each sleep, and every hop to
+  // another block is one more fetch from memory a period.
+  std::optional<SpeakerSynth> synth_;
   std::vector<std::pair<Cycles, std::uint16_t>> applying_;
   std::int16_t last_sample_ = 0;
-  std::unique_ptr<CardClockFollower> follower_;
+  std::optional<CardClockFollower> follower_;
   double cycles_per_sample_ = 0;
 
   // Samples handed to the card since it opened, silent ones included.
