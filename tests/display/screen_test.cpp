@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "display/lines.h"
+#include "display/text.h"
 #include "host/errors.h"
 #include "platform/virtual/virtual_host.h"
 #include "show/show_driver.h"
@@ -98,6 +104,41 @@ TEST_F(Screen, ClearLeavesRegistersAndSetsEveryPixelToTheBackground) {
   EXPECT_EQ(entry(0), (std::array<std::uint8_t, 3>{9, 8, 7}));
   EXPECT_EQ(screen_state().cursor_x, 160);
   EXPECT_EQ(screen_state().text_column, 1);
+}
+
+// A host skips its comparison of the frame when the write count has not moved, so every way the
+// show changes the picture must move it; what only reads, or writes what is there, may leave it.
+TEST_F(Screen, EveryChangeOfThePictureMovesTheWriteCount) {
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a pixel", [] { put_pixel(10, 10, 3); }},
+      {"a line", [] { draw_line(0, 0, 50, 20, 4, SOLID_STYLE, SHAPE_LINE); }},
+      {"a filled box", [] { draw_line(5, 5, 9, 9, 6, SOLID_STYLE, SHAPE_FILLED_BOX); }},
+      {"text", [] { print_text("Noel"); }},
+      {"a clear", [] { clear_screen(); }},
+      {"a colour register",
+       [] {
+         port_out(COLOUR_INDEX_PORT, 9);
+         for (int v : {1, 2, 3}) port_out(COLOUR_DATA_PORT, static_cast<std::int16_t>(v));
+       }},
+      {"the frame buffer handed out", [] { frame_buffer().pixels[7] = 1; }},
+      {"the registers handed out", [] { colour_registers().entries[3][0] = 5; }},
+  };
+  for (const auto& [what, change] : changes) {
+    const std::uint64_t before = display_writes();
+    change();
+    EXPECT_GT(display_writes(), before) << what;
+  }
+
+  const std::uint64_t before = display_writes();
+  port_in(DISPLAY_STATUS_PORT);
+  screen_state().foreground = 2;
+  // Entry 9 is written with the value it already holds, and a triple left unfinished.
+  port_out(COLOUR_INDEX_PORT, 9);
+  for (int v : {1, 2, 3, 7, 7}) port_out(COLOUR_DATA_PORT, static_cast<std::int16_t>(v));
+  EXPECT_EQ(display_writes(), before);
+  // A reset starts a new picture, and the count goes on from where it stood.
+  reset_screen_state();
+  EXPECT_GT(display_writes(), before);
 }
 
 TEST_F(Screen, RetraceBitFollowsTheFrames) {

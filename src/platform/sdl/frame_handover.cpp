@@ -13,6 +13,11 @@ void FrameHandover::initialise() {
 FrameHandover::Handed FrameHandover::compose(const DisplaySource& source, std::int64_t number,
                                              Cycles cycle) {
   if (source.pixels == nullptr || source.registers == nullptr) return Handed::no;
+  // Most composes find a display nobody wrote since the last one: its write count says so
+  // without comparing the frame.
+  const bool counted = source.writes != nullptr;
+  if (have_last_ && counted && *source.writes == last_writes_) return Handed::no;
+  if (counted) last_writes_ = *source.writes;
   const std::size_t pixel_bytes = last_.pixels.size();
   const std::size_t register_bytes = sizeof last_.registers;
   if (have_last_ && std::memcmp(last_.pixels.data(), source.pixels, pixel_bytes) == 0 &&

@@ -31,7 +31,8 @@ class FrameHandover {
   // Show side: copies the display as it stands into frame `number` of moment `cycle` and queues
   // it; it replaces a waiting frame of the same number or a later one (composed ahead of time).
   // Hands nothing over (no) when the display looks exactly as in the last frame handed over,
-  // so that an unchanging screen costs the window nothing; `first` when no frame was waiting
+  // so that an unchanging screen costs the window nothing (and, when the display counts its
+  // writes and none came since, costs the show no comparison); `first` when no frame was waiting
   // before it, so that the window, which may be asleep with nothing to show, must be told.
   Handed compose(const DisplaySource& source, std::int64_t number, Cycles cycle);
 
@@ -68,6 +69,8 @@ class FrameHandover {
 
   ComposedFrame last_;  // the show's copy of what it handed over last
   bool have_last_ = false;
+  // The display's write count when it was last found to look as `last_` does.
+  std::uint64_t last_writes_ = 0;
   std::mutex mutex_;
 
   void initialise();

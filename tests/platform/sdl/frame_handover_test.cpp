@@ -80,5 +80,39 @@ TEST(FrameHandover, AnUnchangedDisplayIsNotHandedOverAgain) {
   EXPECT_EQ(handover.frames_passed_over(), 0);
 }
 
+TEST(FrameHandover, ADisplayWhoseWriteCountStoodStillIsTakenAsUnchangedWithoutALook) {
+  FrameHandover handover;
+  Display d;
+  std::uint64_t writes = 0;
+  const DisplaySource counted{d.pixels.data(), d.registers.data(), &writes};
+  EXPECT_EQ(handover.compose(counted, 0, 0), Handed::first);
+  handover.take_due(0);
+  // The count vouches for the display: a change it does not show is not looked for.
+  d.pixels[1] = 5;
+  EXPECT_EQ(handover.compose(counted, 1, 10), Handed::no);
+  ++writes;
+  EXPECT_EQ(handover.compose(counted, 2, 20), Handed::first);
+  EXPECT_EQ(handover.take_due(20)->pixels[1], 5);
+  // A write that left the picture as it was hands nothing over, and leaves nothing to compare
+  // at the next compose either.
+  ++writes;
+  EXPECT_EQ(handover.compose(counted, 3, 30), Handed::no);
+  d.registers[0][0] = 1;
+  EXPECT_EQ(handover.compose(counted, 4, 40), Handed::no);
+  // A frame composed ahead of its blank, then a write before the blank: composed again.
+  ++writes;
+  EXPECT_EQ(handover.compose(counted, 5, 50), Handed::first);
+  d.pixels[2] = 6;
+  ++writes;
+  EXPECT_EQ(handover.compose(counted, 5, 50), Handed::behind_others);
+  const ComposedFrame* frame = handover.take_due(50);
+  EXPECT_EQ(frame->pixels[2], 6);
+  EXPECT_EQ(frame->registers[0][0], 1);
+  // A new window has its first frame with the count unmoved.
+  handover.forget_last();
+  EXPECT_EQ(handover.compose(counted, 6, 60), Handed::first);
+  EXPECT_EQ(handover.frames_passed_over(), 0);
+}
+
 }  // namespace
 }  // namespace veldorin::platform
