@@ -20,8 +20,10 @@ FrameHandover::Handed FrameHandover::compose(const DisplaySource& source, std::i
   if (counted) last_writes_ = *source.writes;
   const std::size_t pixel_bytes = last_.pixels.size();
   const std::size_t register_bytes = sizeof last_.registers;
-  if (have_last_ && std::memcmp(last_.pixels.data(), source.pixels, pixel_bytes) == 0 &&
-      std::memcmp(last_.registers.data(), source.registers, register_bytes) == 0) {
+  // The registers first: most changes of a light show or a fade are there alone, and they are a
+  // 768-byte look against a 64000-byte one.
+  if (have_last_ && std::memcmp(last_.registers.data(), source.registers, register_bytes) == 0 &&
+      std::memcmp(last_.pixels.data(), source.pixels, pixel_bytes) == 0) {
     return Handed::no;
   }
   std::memcpy(last_.pixels.data(), source.pixels, pixel_bytes);

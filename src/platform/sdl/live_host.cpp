@@ -63,9 +63,10 @@ class LiveHost final : public Host {
         stdin_redirected_(input_is_redirected(STDIN_FILENO)),
         trace_(trace),
         speaker_(time_),
+        // Without a trace there is nothing to hand over before each sleep.
         waits_(
             time_, frames_, [this] { pump_.wake(WindowPump::Wake::frame); },
-            [this] { trace_.hand_off(); }),
+            trace.is_open() ? std::function<void()>([this] { trace_.hand_off(); }) : nullptr),
         pump_({time_, frames_, requests_, keys_, sleeper_, speaker_, signals_, end_asked_,
                show_done_, [this] { request_end(); }}) {}
 
