@@ -23,7 +23,7 @@ namespace veldorin::platform {
 // `options` choose only where and how the show is presented, never what it does.
 struct LiveOptions {
   // When not empty, every trace event is written to this file as one JSON line, with the wall-clock
-  // moment it happened beside its time-base moment.
+  // moment its time-base moment fell on beside it (later only by the pauses of a held-up show).
   std::string trace_path;
 };
 int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end,
@@ -43,6 +43,11 @@ struct PresentedFrame {
 };
 // Every frame presented so far (empty for any other host), in order.
 std::vector<PresentedFrame> live_host_presented_frames(Host& host);
+
+// The wall-clock seconds since the live show started at which the show's present moment falls,
+// as the trace gives them (-1 for any other host). The show's thread may get there a little
+// earlier: it runs ahead of its output.
+double live_host_wall_seconds(Host& host);
 
 // The time of day the live show started at, in hundredths since midnight (-1 for any other
 // host): a virtual show started at the same time of day takes the very same steps.

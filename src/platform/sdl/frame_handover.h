@@ -22,9 +22,9 @@ struct ComposedFrame {
 
 class FrameHandover {
  public:
-  // Frames that may wait at once. The output's delay holds about four; more wait only while the
-  // window is held up, and then the oldest is given up for the newest.
-  static constexpr std::size_t WAITING_CAPACITY = 8;
+  // Frames that may wait at once. The output's delay and the show's run-ahead hold about six;
+  // more wait only while the window is held up, and then the oldest is given up for the newest.
+  static constexpr std::size_t WAITING_CAPACITY = 12;
 
   enum class Handed { no, behind_others, first };
 

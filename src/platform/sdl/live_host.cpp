@@ -94,15 +94,19 @@ class LiveHost final : public Host {
   std::string figures();
   std::vector<PresentedFrame> presented();
   std::int64_t start_hundredths() const { return start_hundredths_; }
+  // Where the show's moment falls on the wall clock, in seconds since the show started: its
+  // moment on the time base, plus every pause of the time base for a held-up show. Not when the
+  // thread got there, which the run-ahead makes up to a few tens of milliseconds earlier: what
+  // the show does is presented the output's delay after this, whenever the thread did it.
+  double wall_seconds() const {
+    return std::chrono::duration<double>(time_.moment_of(waits_.now()) - wall_start_).count();
+  }
 
  private:
   void end_if_asked();
   bool key_waiting() { return !stdin_redirected_ && !keys_.empty(); }
   // From any thread: the sound stops at once, and the show ends at its next wait or key check.
   void request_end();
-  double wall_seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start_).count();
-  }
 
   std::function<void()> end_;
   EndingSignals signals_;
@@ -350,6 +354,11 @@ int run_on_live_host(const std::function<int(Host&)>& program, const std::functi
 std::string live_host_figures(Host& host) {
   if (auto* live = dynamic_cast<LiveHost*>(&host)) return live->figures();
   return {};
+}
+
+double live_host_wall_seconds(Host& host) {
+  if (auto* live = dynamic_cast<LiveHost*>(&host)) return live->wall_seconds();
+  return -1;
 }
 
 std::int64_t live_host_start_hundredths(Host& host) {
