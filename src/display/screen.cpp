@@ -9,11 +9,12 @@ namespace {
 FrameBuffer the_frame_buffer;
 ColourRegisters the_registers;
 ScreenState the_screen;
-// Moves on whenever the pixels or the registers may have changed. Whoever is handed the frame
-// buffer or the registers may write them, so each hand-out counts; a host composing frames skips
-// the comparison of 64000 pixels when the count has not moved. It never goes back, not even on a
-// reset, or a count seen before the reset could be met again with another picture.
-std::uint64_t the_writes = 0;
+// Each count moves on whenever its part of the display may have changed. Whoever is handed the
+// frame buffer or the registers may write them, so each hand-out counts; a host composing frames
+// neither compares nor copies a part whose count has not moved (a fade or a light show changes
+// the registers alone). They never go back, not even on a reset, or a count seen before the reset
+// could be met again with another picture.
+platform::DisplayWrites the_writes;
 
 std::array<std::array<std::uint8_t, 3>, 256> make_default_palette() {
   std::array<std::array<std::uint8_t, 3>, 256> p{};
@@ -67,14 +68,14 @@ std::array<std::array<std::uint8_t, 3>, 256> make_default_palette() {
 }  // namespace
 
 FrameBuffer& frame_buffer() {
-  ++the_writes;
+  ++the_writes.pixels;
   return the_frame_buffer;
 }
 ColourRegisters& colour_registers() {
-  ++the_writes;
+  ++the_writes.registers;
   return the_registers;
 }
-std::uint64_t display_writes() {
+platform::DisplayWrites display_writes() {
   return the_writes;
 }
 ScreenState& screen_state() {
@@ -96,7 +97,8 @@ void open_screen(std::int16_t mode) {
   const platform::DisplaySource source{the_frame_buffer.pixels.data(), the_registers.entries.data(),
                                        &the_writes};
   if (!platform::host().open_display(source)) raise_error(ERR_ILLEGAL_FUNCTION_CALL);
-  ++the_writes;
+  ++the_writes.pixels;
+  ++the_writes.registers;
   the_frame_buffer.pixels.fill(0);
   the_registers.entries = default_palette();
   the_registers.write_index = 0;
@@ -106,7 +108,7 @@ void open_screen(std::int16_t mode) {
 }
 
 void clear_screen() {
-  ++the_writes;
+  ++the_writes.pixels;
   the_frame_buffer.pixels.fill(static_cast<std::uint8_t>(the_screen.background));
   the_screen.cursor_x = SCREEN_WIDTH / 2;
   the_screen.cursor_y = SCREEN_HEIGHT / 2;
@@ -136,7 +138,7 @@ void port_out(std::uint16_t port, std::int16_t value) {
       const std::array<std::uint8_t, 3> entry{r.pending[0], r.pending[1], byte};
       if (r.entries[r.write_index] != entry) {
         r.entries[r.write_index] = entry;
-        ++the_writes;
+        ++the_writes.registers;
       }
       ++r.write_index;  // wraps from 255 to 0
       r.component = 0;
@@ -151,7 +153,8 @@ std::uint8_t port_in(std::uint16_t port) {
 }
 
 void reset_screen_state() {
-  ++the_writes;
+  ++the_writes.pixels;
+  ++the_writes.registers;
   the_frame_buffer = FrameBuffer{};
   the_registers = ColourRegisters{};
   the_screen = ScreenState{};

@@ -69,8 +69,8 @@ class FrameHandover {
 
   ComposedFrame last_;  // the show's copy of what it handed over last
   bool have_last_ = false;
-  // The display's write count when it was last found to look as `last_` does.
-  std::uint64_t last_writes_ = 0;
+  // The display's write counts when it was last found to look as `last_` does.
+  DisplayWrites last_writes_;
   std::mutex mutex_;
 
   void initialise();
