@@ -73,9 +73,9 @@ struct Lateness {
   }
 };
 
-// The wall clock, in seconds from an origin of its own. On the live host it is read where the
-// show's moment falls on it, as the window and the sound present it: the show's thread runs a
-// little ahead of its moments.
+// The wall clock, in seconds from an origin of its own. On the live host it is read as the trace
+// reads it: the show's thread runs a little ahead of its moments, and a wait it ends early ends
+// on the wall clock when its moment falls.
 double wall_seconds(platform::Host& h) {
   const double live = platform::live_host_wall_seconds(h);
   if (live >= 0) return live;

@@ -1,9 +1,8 @@
 // Marks the moments a show reaches its scenes, on whatever host it runs: a host of its own wraps
 // the real one, passes every call on, and notes the show's scene marks with the time base, the
 // wall clock and how often the tone ring had run dry by then. On the live host the wall clock is
-// read where the show's moment falls on it (the time base with its pauses for a held-up show), as
-// the window and the sound present it a constant delay later: the show's thread itself runs a
-// little ahead of its moments.
+// read as its trace reads it: the show's thread runs a little ahead of its moments, and a mark it
+// reaches early is taken when its moment falls on the wall clock.
 #pragma once
 
 #include <chrono>
@@ -56,8 +55,8 @@ class SceneRecorder : public platform::Host {
   SceneMark moment(std::string name);
   void mark(std::string name) { marks_.push_back(moment(std::move(name))); }
 
-  // The wall clock at the show's present moment, seconds from an origin of its own.
-  double wall_of_moment() const;
+  // The wall clock, seconds from an origin of its own.
+  double wall_now() const;
 
   platform::Host& inner_;
   std::chrono::steady_clock::time_point start_;

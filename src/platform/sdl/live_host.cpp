@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,16 @@ void open_standard_descriptors() {
       ::close(null);
     }
   }
+}
+
+// True when `fd` has a byte to read or has reached its end, without waiting.
+bool input_ready(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = poll(&p, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
 }
 
 void say(const std::string& line) {
@@ -94,12 +105,14 @@ class LiveHost final : public Host {
   std::string figures();
   std::vector<PresentedFrame> presented();
   std::int64_t start_hundredths() const { return start_hundredths_; }
-  // Where the show's moment falls on the wall clock, in seconds since the show started: its
-  // moment on the time base, plus every pause of the time base for a held-up show. Not when the
-  // thread got there, which the run-ahead makes up to a few tens of milliseconds earlier: what
-  // the show does is presented the output's delay after this, whenever the thread did it.
+  // Where the show stands on the wall clock, in seconds since the show started: when its thread
+  // got to its present moment, but never before that moment falls on the wall clock (the time
+  // base with its pauses for a held-up show). The thread runs ahead of its moments by up to the
+  // run-ahead, and what it does then is presented no earlier for it.
   double wall_seconds() const {
-    return std::chrono::duration<double>(time_.moment_of(waits_.now()) - wall_start_).count();
+    const SteadyTime moment = time_.moment_of(waits_.now());
+    const SteadyTime thread = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::max(moment, thread) - wall_start_).count();
   }
 
  private:
@@ -211,6 +224,9 @@ void LiveHost::wait(unsigned watch, Cycles wake_by) {
   const bool keys = (watch & WATCH_KEYS) != 0;
   if (keys && key_waiting()) return;
   const int input_fd = keys && stdin_redirected_ ? STDIN_FILENO : -1;
+  // A wait within the run-ahead does not sleep, so it would not see a byte of a redirected input
+  // arrive: it looks for one first, as it looks at the window's keys.
+  if (input_fd >= 0 && input_ready(input_fd)) return;
   while (waits_.now() < deadline) {
     const Sleeper::Woke woke = waits_.sleep_until(deadline, sleeper_, input_fd);
     if (tracing()) {

@@ -41,6 +41,10 @@ int run_headless(const std::function<int(Host&)>& program, const char* input = n
 TEST(LiveHost, RedirectedInputGivesItsBytesOneByOneThenItsEnd) {
   const int status = run_headless(
       [](Host& h) {
+        // A byte waiting ends a wait that watches the keys at once, however short the wait.
+        const Cycles t = h.now();
+        h.wait(WATCH_KEYS, t + 1000);
+        EXPECT_EQ(h.now(), t);
         KeyRead k = h.read_key();
         EXPECT_EQ(k.status, KeyRead::Status::key);
         EXPECT_EQ(k.length, 1);
