@@ -73,15 +73,24 @@ struct Lateness {
   }
 };
 
+// The wall clock, in seconds from an origin of its own. On the live host it is read as the trace
+// reads it: the show's thread runs a little ahead of its moments, and a wait it ends early ends
+// on the wall clock when its moment falls.
+double wall_seconds(platform::Host& h) {
+  const double live = platform::live_host_wall_seconds(h);
+  if (live >= 0) return live;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // Runs `body`, printing the time it took against `expected_seconds` and the processor share.
 void measure(const char* what, double expected_seconds, Lateness& late,
              const std::function<void()>& body) {
   auto& h = platform::host();
   const double cpu0 = process_cpu_seconds();
   const Cycles c0 = h.now();
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = wall_seconds(h);
   body();
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double wall = wall_seconds(h) - t0;
   const double cpu = process_cpu_seconds() - cpu0;
   const double base = ms(h.now() - c0) / 1000.0;
   std::printf("%-34s %8.4f s (time base %8.4f s; should be %8.4f s)  cpu %5.2f%%  %s\n", what, wall,

@@ -2,14 +2,21 @@
 
 #include <variant>
 
+#include "platform/live_host.h"
 #include "show/show_state.h"
 #include "sound/tone_queue.h"
 
 namespace veldorin::bench {
 
 SceneRecorder::SceneRecorder(platform::Host& inner)
-    : inner_(inner), start_(std::chrono::steady_clock::now()) {
+    : inner_(inner), start_(std::chrono::steady_clock::now()), wall_start_(wall_now()) {
   mark("start");
+}
+
+double SceneRecorder::wall_now() const {
+  const double live = platform::live_host_wall_seconds(inner_);
+  if (live >= 0) return live;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
 std::optional<std::size_t> SceneRecorder::find(const std::string& name, std::size_t from) const {
@@ -20,9 +27,7 @@ std::optional<std::size_t> SceneRecorder::find(const std::string& name, std::siz
 }
 
 SceneMark SceneRecorder::moment(std::string name) {
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  return {std::move(name), inner_.now(), wall, dry_runs()};
+  return {std::move(name), inner_.now(), wall_now() - wall_start_, dry_runs()};
 }
 
 void SceneRecorder::wait(unsigned watch, platform::Cycles wake_by) {

@@ -1,6 +1,8 @@
 // Marks the moments a show reaches its scenes, on whatever host it runs: a host of its own wraps
 // the real one, passes every call on, and notes the show's scene marks with the time base, the
-// wall clock and how often the tone ring had run dry by then.
+// wall clock and how often the tone ring had run dry by then. On the live host the wall clock is
+// read as its trace reads it: the show's thread runs a little ahead of its moments, and a mark it
+// reaches early is taken when its moment falls on the wall clock.
 #pragma once
 
 #include <chrono>
@@ -53,8 +55,12 @@ class SceneRecorder : public platform::Host {
   SceneMark moment(std::string name);
   void mark(std::string name) { marks_.push_back(moment(std::move(name))); }
 
+  // The wall clock, seconds from an origin of its own.
+  double wall_now() const;
+
   platform::Host& inner_;
   std::chrono::steady_clock::time_point start_;
+  double wall_start_;
   std::vector<SceneMark> marks_;
   std::vector<SceneMark> dry_moments_;
   bool in_light_show_ = false;

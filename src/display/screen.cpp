@@ -9,6 +9,12 @@ namespace {
 FrameBuffer the_frame_buffer;
 ColourRegisters the_registers;
 ScreenState the_screen;
+// Each count moves on whenever its part of the display may have changed. Whoever is handed the
+// frame buffer or the registers may write them, so each hand-out counts; a host composing frames
+// neither compares nor copies a part whose count has not moved (a fade or a light show changes
+// the registers alone). They never go back, not even on a reset, or a count seen before the reset
+// could be met again with another picture.
+platform::DisplayWrites the_writes;
 
 std::array<std::array<std::uint8_t, 3>, 256> make_default_palette() {
   std::array<std::array<std::uint8_t, 3>, 256> p{};
@@ -62,10 +68,15 @@ std::array<std::array<std::uint8_t, 3>, 256> make_default_palette() {
 }  // namespace
 
 FrameBuffer& frame_buffer() {
+  ++the_writes.pixels;
   return the_frame_buffer;
 }
 ColourRegisters& colour_registers() {
+  ++the_writes.registers;
   return the_registers;
+}
+platform::DisplayWrites display_writes() {
+  return the_writes;
 }
 ScreenState& screen_state() {
   return the_screen;
@@ -83,9 +94,11 @@ bool in_graphics_mode() {
 void open_screen(std::int16_t mode) {
   if (mode != GRAPHICS_MODE) raise_error(ERR_ILLEGAL_FUNCTION_CALL);
   if (the_screen.graphics) return;  // already in this mode: nothing is reset
-  const platform::DisplaySource source{the_frame_buffer.pixels.data(),
-                                       the_registers.entries.data()};
+  const platform::DisplaySource source{the_frame_buffer.pixels.data(), the_registers.entries.data(),
+                                       &the_writes};
   if (!platform::host().open_display(source)) raise_error(ERR_ILLEGAL_FUNCTION_CALL);
+  ++the_writes.pixels;
+  ++the_writes.registers;
   the_frame_buffer.pixels.fill(0);
   the_registers.entries = default_palette();
   the_registers.write_index = 0;
@@ -95,6 +108,7 @@ void open_screen(std::int16_t mode) {
 }
 
 void clear_screen() {
+  ++the_writes.pixels;
   the_frame_buffer.pixels.fill(static_cast<std::uint8_t>(the_screen.background));
   the_screen.cursor_x = SCREEN_WIDTH / 2;
   the_screen.cursor_y = SCREEN_HEIGHT / 2;
@@ -119,8 +133,13 @@ void port_out(std::uint16_t port, std::int16_t value) {
     if (r.component < 2) {
       r.pending[r.component++] = byte;
     } else {
-      // The entry changes only when its blue arrives.
-      r.entries[r.write_index] = {r.pending[0], r.pending[1], byte};
+      // The entry changes only when its blue arrives. An entry written with the value it holds
+      // leaves the picture as it was and counts as no write.
+      const std::array<std::uint8_t, 3> entry{r.pending[0], r.pending[1], byte};
+      if (r.entries[r.write_index] != entry) {
+        r.entries[r.write_index] = entry;
+        ++the_writes.registers;
+      }
       ++r.write_index;  // wraps from 255 to 0
       r.component = 0;
     }
@@ -134,6 +153,8 @@ std::uint8_t port_in(std::uint16_t port) {
 }
 
 void reset_screen_state() {
+  ++the_writes.pixels;
+  ++the_writes.registers;
   the_frame_buffer = FrameBuffer{};
   the_registers = ColourRegisters{};
   the_screen = ScreenState{};

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/host.h"
+
 namespace veldorin {
 
 inline constexpr int SCREEN_WIDTH = 320;
@@ -58,6 +60,9 @@ struct ScreenState {
 FrameBuffer& frame_buffer();
 ColourRegisters& colour_registers();
 ScreenState& screen_state();
+// How often the pixels and the registers may have been written so far: an equal count at two
+// moments means that part of the display was not touched in between.
+platform::DisplayWrites display_writes();
 
 // Switches to the mode given; only mode 13 (320 x 200, 256 colours) exists. Any other mode, or a
 // host without a display, fails with "Illegal function call" and leaves the screen as it was.

@@ -43,9 +43,16 @@ struct KeyRead {
 
 // What the display presents: 64000 colour indexes, row by row from the top, and 256 colour
 // registers of 6-bit red, green and blue. The host reads it when it composes a frame.
+// `writes`, when given, counts the display's writes of each part: a host that finds a count where
+// it stood at the last frame it composed knows that part is unchanged without looking at it.
+struct DisplayWrites {
+  std::uint64_t pixels = 0;
+  std::uint64_t registers = 0;
+};
 struct DisplaySource {
   const std::uint8_t* pixels = nullptr;
   const std::array<std::uint8_t, 3>* registers = nullptr;
+  const DisplayWrites* writes = nullptr;
 };
 
 // The speaker's timeline. The sequencer fixes each change of the generator before it is heard;

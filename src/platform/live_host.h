@@ -22,8 +22,9 @@ namespace veldorin::platform {
 //
 // `options` choose only where and how the show is presented, never what it does.
 struct LiveOptions {
-  // When not empty, every trace event is written to this file as one JSON line, with the wall-clock
-  // moment it happened beside its time-base moment.
+  // When not empty, every trace event is written to this file as one JSON line, with its wall-clock
+  // moment beside its time-base moment: when the show's thread did it, or when its time-base
+  // moment fell if the thread, running ahead of its output, did it earlier.
   std::string trace_path;
 };
 int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end,
@@ -43,6 +44,12 @@ struct PresentedFrame {
 };
 // Every frame presented so far (empty for any other host), in order.
 std::vector<PresentedFrame> live_host_presented_frames(Host& host);
+
+// The wall-clock seconds since the live show started at which the show stands, as the trace gives
+// them (-1 for any other host): when its thread got to its present moment, or when that moment
+// falls on the wall clock if the thread, which runs a little ahead of its output, got there
+// earlier.
+double live_host_wall_seconds(Host& host);
 
 // The time of day the live show started at, in hundredths since midnight (-1 for any other
 // host): a virtual show started at the same time of day takes the very same steps.

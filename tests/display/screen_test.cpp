@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+#include <vector>
+
+#include "display/lines.h"
+#include "display/text.h"
 #include "host/errors.h"
 #include "platform/virtual/virtual_host.h"
 #include "show/show_driver.h"
@@ -98,6 +104,48 @@ TEST_F(Screen, ClearLeavesRegistersAndSetsEveryPixelToTheBackground) {
   EXPECT_EQ(entry(0), (std::array<std::uint8_t, 3>{9, 8, 7}));
   EXPECT_EQ(screen_state().cursor_x, 160);
   EXPECT_EQ(screen_state().text_column, 1);
+}
+
+// A host skips its comparison of a part of the display when that part's write count has not
+// moved, so every way the show changes a part must move its count; what only reads, or writes
+// what is there, may leave them.
+TEST_F(Screen, EveryChangeOfThePictureMovesItsPartsWriteCount) {
+  enum Part { PIXELS, REGISTERS };
+  const std::vector<std::tuple<const char*, Part, std::function<void()>>> changes = {
+      {"a pixel", PIXELS, [] { put_pixel(10, 10, 3); }},
+      {"a line", PIXELS, [] { draw_line(0, 0, 50, 20, 4, SOLID_STYLE, SHAPE_LINE); }},
+      {"a filled box", PIXELS, [] { draw_line(5, 5, 9, 9, 6, SOLID_STYLE, SHAPE_FILLED_BOX); }},
+      {"text", PIXELS, [] { print_text("Noel"); }},
+      {"a clear", PIXELS, [] { clear_screen(); }},
+      {"the frame buffer handed out", PIXELS, [] { frame_buffer().pixels[7] = 1; }},
+      {"a colour register", REGISTERS,
+       [] {
+         port_out(COLOUR_INDEX_PORT, 9);
+         for (int v : {1, 2, 3}) port_out(COLOUR_DATA_PORT, static_cast<std::int16_t>(v));
+       }},
+      {"the registers handed out", REGISTERS, [] { colour_registers().entries[3][0] = 5; }},
+  };
+  const auto count = [](Part part) {
+    return part == PIXELS ? display_writes().pixels : display_writes().registers;
+  };
+  for (const auto& [what, part, change] : changes) {
+    const std::uint64_t before = count(part);
+    change();
+    EXPECT_GT(count(part), before) << what;
+  }
+
+  const platform::DisplayWrites before = display_writes();
+  port_in(DISPLAY_STATUS_PORT);
+  screen_state().foreground = 2;
+  // Entry 9 is written with the value it already holds, and a triple left unfinished.
+  port_out(COLOUR_INDEX_PORT, 9);
+  for (int v : {1, 2, 3, 7, 7}) port_out(COLOUR_DATA_PORT, static_cast<std::int16_t>(v));
+  EXPECT_EQ(display_writes().pixels, before.pixels);
+  EXPECT_EQ(display_writes().registers, before.registers);
+  // A reset starts a new picture, and the counts go on from where they stood.
+  reset_screen_state();
+  EXPECT_GT(display_writes().pixels, before.pixels);
+  EXPECT_GT(display_writes().registers, before.registers);
 }
 
 TEST_F(Screen, RetraceBitFollowsTheFrames) {

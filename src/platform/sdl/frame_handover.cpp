@@ -13,14 +13,26 @@ void FrameHandover::initialise() {
 FrameHandover::Handed FrameHandover::compose(const DisplaySource& source, std::int64_t number,
                                              Cycles cycle) {
   if (source.pixels == nullptr || source.registers == nullptr) return Handed::no;
+  // A part whose write count has not moved since the last compose is as `last_` holds it: it is
+  // neither compared nor copied again. Most composes find both so; a fade's or a light show's
+  // frames find the pixels so.
+  const bool counted = have_last_ && source.writes != nullptr;
+  const bool pixels_kept = counted && source.writes->pixels == last_writes_.pixels;
+  const bool registers_kept = counted && source.writes->registers == last_writes_.registers;
+  if (source.writes != nullptr) last_writes_ = *source.writes;
   const std::size_t pixel_bytes = last_.pixels.size();
   const std::size_t register_bytes = sizeof last_.registers;
-  if (have_last_ && std::memcmp(last_.pixels.data(), source.pixels, pixel_bytes) == 0 &&
-      std::memcmp(last_.registers.data(), source.registers, register_bytes) == 0) {
-    return Handed::no;
-  }
-  std::memcpy(last_.pixels.data(), source.pixels, pixel_bytes);
-  std::memcpy(last_.registers.data(), source.registers, register_bytes);
+  const bool new_registers =
+      !registers_kept &&
+      (!have_last_ || std::memcmp(last_.registers.data(), source.registers, register_bytes) != 0);
+  // With new registers the frame is new anyway, and the pixels are copied without a look; the
+  // look (64000 bytes against 768) is taken only when it decides whether there is a frame.
+  const bool copy_pixels =
+      !pixels_kept && (!have_last_ || new_registers ||
+                       std::memcmp(last_.pixels.data(), source.pixels, pixel_bytes) != 0);
+  if (!copy_pixels && !new_registers) return Handed::no;
+  if (copy_pixels) std::memcpy(last_.pixels.data(), source.pixels, pixel_bytes);
+  if (new_registers) std::memcpy(last_.registers.data(), source.registers, register_bytes);
   last_.number = number;
   last_.cycle = cycle;
   have_last_ = true;

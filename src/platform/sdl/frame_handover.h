@@ -22,16 +22,17 @@ struct ComposedFrame {
 
 class FrameHandover {
  public:
-  // Frames that may wait at once. The output's delay holds about four; more wait only while the
-  // window is held up, and then the oldest is given up for the newest.
-  static constexpr std::size_t WAITING_CAPACITY = 8;
+  // Frames that may wait at once. The output's delay and the show's run-ahead hold about six;
+  // more wait only while the window is held up, and then the oldest is given up for the newest.
+  static constexpr std::size_t WAITING_CAPACITY = 12;
 
   enum class Handed { no, behind_others, first };
 
   // Show side: copies the display as it stands into frame `number` of moment `cycle` and queues
   // it; it replaces a waiting frame of the same number or a later one (composed ahead of time).
   // Hands nothing over (no) when the display looks exactly as in the last frame handed over,
-  // so that an unchanging screen costs the window nothing; `first` when no frame was waiting
+  // so that an unchanging screen costs the window nothing (and, when the display counts its
+  // writes and none came since, costs the show no comparison); `first` when no frame was waiting
   // before it, so that the window, which may be asleep with nothing to show, must be told.
   Handed compose(const DisplaySource& source, std::int64_t number, Cycles cycle);
 
@@ -68,6 +69,8 @@ class FrameHandover {
 
   ComposedFrame last_;  // the show's copy of what it handed over last
   bool have_last_ = false;
+  // The display's write counts when it was last found to look as `last_` does.
+  DisplayWrites last_writes_;
   std::mutex mutex_;
 
   void initialise();

@@ -99,9 +99,12 @@ Sleeper::Woke Sleeper::sleep_until(SteadyTime deadline, bool on_time, int input_
       if (count == 2 && fds[1].revents != 0) return Woke::by_input;
     }
     if (wake_at == SteadyTime::max()) continue;
-    // Learn how late the kernel ends a sleep, so that the next on-time sleep spins just that long.
-    const nanoseconds late = std::chrono::steady_clock::now() - wake_at;
-    if (late >= nanoseconds{0}) lateness_ += (std::min(late, MAX_SPIN) - lateness_) / 8;
+    if (on_time) {
+      // Learn how late the kernel ends a sleep, so that the next on-time sleep spins just that
+      // long. Other sleeps have no use for it and spare the clock read.
+      const nanoseconds late = std::chrono::steady_clock::now() - wake_at;
+      if (late >= nanoseconds{0}) lateness_ += (std::min(late, MAX_SPIN) - lateness_) / 8;
+    }
     break;
   }
   while (std::chrono::steady_clock::now() < deadline) {

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +51,16 @@ void open_standard_descriptors() {
   }
 }
 
+// True when `fd` has a byte to read or has reached its end, without waiting.
+bool input_ready(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = poll(&p, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
 void say(const std::string& line) {
   std::fprintf(stderr, "veldorin: %s\n", line.c_str());
   std::fflush(stderr);
@@ -63,9 +74,10 @@ class LiveHost final : public Host {
         stdin_redirected_(input_is_redirected(STDIN_FILENO)),
         trace_(trace),
         speaker_(time_),
+        // Without a trace there is nothing to hand over before each sleep.
         waits_(
             time_, frames_, [this] { pump_.wake(WindowPump::Wake::frame); },
-            [this] { trace_.hand_off(); }),
+            trace.is_open() ? std::function<void()>([this] { trace_.hand_off(); }) : nullptr),
         pump_({time_, frames_, requests_, keys_, sleeper_, speaker_, signals_, end_asked_,
                show_done_, [this] { request_end(); }}) {}
 
@@ -93,15 +105,21 @@ class LiveHost final : public Host {
   std::string figures();
   std::vector<PresentedFrame> presented();
   std::int64_t start_hundredths() const { return start_hundredths_; }
+  // Where the show stands on the wall clock, in seconds since the show started: when its thread
+  // got to its present moment, but never before that moment falls on the wall clock (the time
+  // base with its pauses for a held-up show). The thread runs ahead of its moments by up to the
+  // run-ahead, and what it does then is presented no earlier for it.
+  double wall_seconds() const {
+    const SteadyTime moment = time_.moment_of(waits_.now());
+    const SteadyTime thread = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::max(moment, thread) - wall_start_).count();
+  }
 
  private:
   void end_if_asked();
   bool key_waiting() { return !stdin_redirected_ && !keys_.empty(); }
   // From any thread: the sound stops at once, and the show ends at its next wait or key check.
   void request_end();
-  double wall_seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start_).count();
-  }
 
   std::function<void()> end_;
   EndingSignals signals_;
@@ -206,6 +224,9 @@ void LiveHost::wait(unsigned watch, Cycles wake_by) {
   const bool keys = (watch & WATCH_KEYS) != 0;
   if (keys && key_waiting()) return;
   const int input_fd = keys && stdin_redirected_ ? STDIN_FILENO : -1;
+  // A wait within the run-ahead does not sleep, so it would not see a byte of a redirected input
+  // arrive: it looks for one first, as it looks at the window's keys.
+  if (input_fd >= 0 && input_ready(input_fd)) return;
   while (waits_.now() < deadline) {
     const Sleeper::Woke woke = waits_.sleep_until(deadline, sleeper_, input_fd);
     if (tracing()) {
@@ -349,6 +370,11 @@ int run_on_live_host(const std::function<int(Host&)>& program, const std::functi
 std::string live_host_figures(Host& host) {
   if (auto* live = dynamic_cast<LiveHost*>(&host)) return live->figures();
   return {};
+}
+
+double live_host_wall_seconds(Host& host) {
+  if (auto* live = dynamic_cast<LiveHost*>(&host)) return live->wall_seconds();
+  return -1;
 }
 
 std::int64_t live_host_start_hundredths(Host& host) {

@@ -70,16 +70,19 @@ Sleeper::Woke ShowWaits::sleep_until(Cycles deadline, Sleeper& sleeper, int inpu
   }
   if (before_wait_) before_wait_();
   Sleeper::Woke woke = Sleeper::Woke::at_deadline;
-  const bool sleeps = time_.now() < deadline;
+  const Cycles base = time_.now();
+  const bool sleeps = deadline - base > RUN_AHEAD_MOST_CYCLES;
+  const Cycles wake_at = deadline == NEVER ? NEVER : deadline - RUN_AHEAD_LEAST_CYCLES;
   if (sleeps) {
     ++sleeps_;
     // The show's moment is taken from the deadline, not from the wake: no spin is needed.
-    woke = sleeper.sleep_until(time_.moment_of(deadline), false, input_fd);
+    woke = sleeper.sleep_until(time_.moment_of(wake_at), false, input_fd);
   }
-  const Cycles woke_at = time_.now();
+  // Without a sleep the time base has moved on by next to nothing: one clock read serves.
+  const Cycles woke_at = sleeps ? time_.now() : base;
   if (woke == Sleeper::Woke::at_deadline) {
     if (sleeps && lateness_.size() < KEPT_LATENESS) {
-      lateness_.push_back(woke_at - deadline);
+      lateness_.push_back(woke_at - wake_at);
     }
     const Cycles behind = woke_at - deadline;
     if (behind > LIVE_OUTPUT_DELAY_CYCLES) {
@@ -92,6 +95,8 @@ Sleeper::Woke ShowWaits::sleep_until(Cycles deadline, Sleeper& sleeper, int inpu
     }
     move_to(deadline);
   } else {
+    // A key or a request to end came: the show takes it up at the time base's moment, unless it
+    // had run ahead of that already.
     move_to(std::min(deadline, woke_at));
   }
   return woke;

@@ -5,9 +5,16 @@
 // moment it waited for, never at whenever the thread got the processor back; the window and the
 // sound card present what it did a constant delay later, so a late wake changes nothing.
 //
-// The show's moment never runs ahead of the time base, and falls behind it by at most the output's
-// delay: a show held up for longer has the time base wait for it (the whole output pauses for
-// that long), which is the one moment the live show parts from the virtual one.
+// Since nothing it does is seen or heard before its moment plus the delay, the show may also run
+// ahead of the time base, by a bounded amount: a wait whose deadline lies less than
+// RUN_AHEAD_MOST_CYCLES ahead does not sleep at all, and a longer one sleeps only until the
+// deadline is RUN_AHEAD_LEAST_CYCLES ahead. The thread then wakes once for every stretch of
+// waits, not once for every wait (a light show's tone, a fade's step). What it reads is still
+// read at its own moment, and keys and a request to end still end a sleep at once.
+//
+// The show falls behind the time base by at most the output's delay: a show held up for longer
+// has the time base wait for it (the whole output pauses for that long), which is the one moment
+// the live show parts from the virtual one.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +30,12 @@ namespace veldorin::platform {
 
 class ShowWaits {
  public:
+  // 30 ms and 10 ms. The frames and tones fixed ahead wait in the hand-over and the sound's
+  // timeline for up to the run-ahead plus the delay, which both hold with room to spare.
+  static constexpr Cycles RUN_AHEAD_MOST_CYCLES = GENERATOR_CLOCK_HZ * 3 / 100;
+  static constexpr Cycles RUN_AHEAD_LEAST_CYCLES = GENERATOR_CLOCK_HZ / 100;
+  static_assert(RUN_AHEAD_LEAST_CYCLES < RUN_AHEAD_MOST_CYCLES);
+
   // At the start of each wait, once the show has read what it waited for, other threads are told
   // what it did: `tell_window` runs when a frame arrived for a window that had none waiting, and
   // `before_wait` every time.
@@ -38,9 +51,10 @@ class ShowWaits {
   // show's: the time base waits for it.
   void skip_hold_up();
 
-  // Sleeps until `deadline` on the show's time (NEVER: until woken), until `sleeper` is woken or
-  // `input_fd` (if not -1) can be read. The show's time then stands at the deadline, or at the
-  // moment of an earlier wake.
+  // Waits until `deadline` on the show's time (NEVER: until woken), until `sleeper` is woken or
+  // `input_fd` (if not -1) can be read; the thread sleeps only as far as the run-ahead asks. The
+  // show's time then stands at the deadline, or (after an earlier wake) at the time base's moment
+  // or where it stood already, whichever is later.
   Sleeper::Woke sleep_until(Cycles deadline, Sleeper& sleeper, int input_fd);
 
   // The time base waited for a show held up for longer than the delay: how often, how long in
@@ -53,8 +67,8 @@ class ShowWaits {
   std::int64_t hold_ups() const { return hold_ups_; }
   Cycles held_up_cycles() const { return held_up_cycles_; }
 
-  // How late the thread woke after the moments it slept to, in time-base cycles, in order; kept
-  // for the figures up to a fixed count.
+  // How late the thread woke after the moments it slept to (a deadline less the shortest
+  // run-ahead), in time-base cycles, in order; kept for the figures up to a fixed count.
   const std::vector<Cycles>& wake_lateness() const { return lateness_; }
   std::int64_t sleeps() const { return sleeps_; }
 

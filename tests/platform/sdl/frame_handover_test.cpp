@@ -80,5 +80,53 @@ TEST(FrameHandover, AnUnchangedDisplayIsNotHandedOverAgain) {
   EXPECT_EQ(handover.frames_passed_over(), 0);
 }
 
+TEST(FrameHandover, APartWhoseWriteCountStoodStillIsTakenAsUnchangedWithoutALook) {
+  FrameHandover handover;
+  Display d;
+  DisplayWrites writes;
+  const DisplaySource counted{d.pixels.data(), d.registers.data(), &writes};
+  EXPECT_EQ(handover.compose(counted, 0, 0), Handed::first);
+  handover.take_due(0);
+  // The counts vouch for the display: a change they do not show is not looked for.
+  d.pixels[1] = 5;
+  EXPECT_EQ(handover.compose(counted, 1, 10), Handed::no);
+  ++writes.pixels;
+  EXPECT_EQ(handover.compose(counted, 2, 20), Handed::first);
+  EXPECT_EQ(handover.take_due(20)->pixels[1], 5);
+  // A write that left the picture as it was hands nothing over, and leaves nothing to compare
+  // at the next compose either.
+  ++writes.registers;
+  EXPECT_EQ(handover.compose(counted, 3, 30), Handed::no);
+  d.registers[0][0] = 1;
+  EXPECT_EQ(handover.compose(counted, 4, 40), Handed::no);
+  // New registers alone: the frame has them and the pixels the last frame had, not a change of
+  // the pixels that no count shows.
+  ++writes.registers;
+  d.pixels[3] = 8;
+  EXPECT_EQ(handover.compose(counted, 5, 50), Handed::first);
+  const ComposedFrame* frame = handover.take_due(50);
+  EXPECT_EQ(frame->registers[0][0], 1);
+  EXPECT_EQ(frame->pixels[1], 5);
+  EXPECT_EQ(frame->pixels[3], 0);
+  // New registers and new pixels together.
+  ++writes.pixels;
+  d.registers[0][0] = 2;
+  ++writes.registers;
+  EXPECT_EQ(handover.compose(counted, 6, 60), Handed::first);
+  // A frame composed ahead of its blank, then a write before the blank: composed again.
+  d.pixels[2] = 6;
+  ++writes.pixels;
+  EXPECT_EQ(handover.compose(counted, 6, 60), Handed::behind_others);
+  frame = handover.take_due(60);
+  EXPECT_EQ(frame->pixels[2], 6);
+  EXPECT_EQ(frame->pixels[3], 8);
+  EXPECT_EQ(frame->registers[0][0], 2);
+  // A new window has its first frame with the counts unmoved.
+  handover.forget_last();
+  EXPECT_EQ(handover.compose(counted, 7, 70), Handed::first);
+  EXPECT_EQ(handover.take_due(70)->pixels[2], 6);
+  EXPECT_EQ(handover.frames_passed_over(), 0);
+}
+
 }  // namespace
 }  // namespace veldorin::platform

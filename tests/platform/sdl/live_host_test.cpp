@@ -41,6 +41,10 @@ int run_headless(const std::function<int(Host&)>& program, const char* input = n
 TEST(LiveHost, RedirectedInputGivesItsBytesOneByOneThenItsEnd) {
   const int status = run_headless(
       [](Host& h) {
+        // A byte waiting ends a wait that watches the keys at once, however short the wait.
+        const Cycles t = h.now();
+        h.wait(WATCH_KEYS, t + 1000);
+        EXPECT_EQ(h.now(), t);
         KeyRead k = h.read_key();
         EXPECT_EQ(k.status, KeyRead::Status::key);
         EXPECT_EQ(k.length, 1);
@@ -131,6 +135,11 @@ TEST(LiveHost, TheTraceHasTheVirtualHostsLinesWithTheWallClockBeside) {
   EXPECT_EQ(tick, TICK_CYCLES);
   EXPECT_EQ(last.rfind(R"({"t":0.054925,"cycle":65536,"wall":)", 0), 0u) << last;
   EXPECT_NE(last.find(R"(,"ev":"exit","status":0})"), std::string::npos) << last;
+  // The thread ran ahead of the tick; the wall field says where the tick fell on the wall clock,
+  // which only a pause of the time base for a held-up show would make later.
+  const auto wall_at = last.find(R"("wall":)");
+  ASSERT_NE(wall_at, std::string::npos) << last;
+  EXPECT_GE(std::stod(last.substr(wall_at + 7)), 0.054925 - 1e-6) << last;
   unlink(path);
 
   // A trace that cannot be written is said at once, and the show does not start.

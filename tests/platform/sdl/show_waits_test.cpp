@@ -88,12 +88,13 @@ TEST(ShowWaits, AShowHeldUpPastTheDelayHasTheTimeBaseWaitForIt) {
   EXPECT_FALSE(waits.take_hold_up(held));
   EXPECT_EQ(held.at, 1000);
   EXPECT_GT(held.cycles, LIVE_OUTPUT_DELAY_CYCLES);
-  // The time base now stands near the show's moment again, and a wait ahead of it sleeps.
+  // The time base now stands near the show's moment again, and a wait further ahead of it than
+  // the show may run sleeps until the deadline is within the run-ahead.
   EXPECT_LT(time.now() - waits.now(), LIVE_OUTPUT_DELAY_CYCLES);
-  const Cycles ahead = time.now() + GENERATOR_CLOCK_HZ / 200;
+  const Cycles ahead = time.now() + ShowWaits::RUN_AHEAD_MOST_CYCLES + GENERATOR_CLOCK_HZ / 200;
   waits.sleep_until(ahead, sleeper, -1);
   EXPECT_EQ(waits.now(), ahead);
-  EXPECT_GE(time.now(), ahead);
+  EXPECT_GE(time.now(), ahead - ShowWaits::RUN_AHEAD_LEAST_CYCLES);
   EXPECT_EQ(waits.sleeps(), 1);
 
   // A wake before the deadline leaves the show's time at the wake.
@@ -102,6 +103,48 @@ TEST(ShowWaits, AShowHeldUpPastTheDelayHasTheTimeBaseWaitForIt) {
   EXPECT_EQ(waits.sleep_until(far, sleeper, -1), Sleeper::Woke::by_wake);
   EXPECT_LT(waits.now(), far);
   EXPECT_GE(waits.now(), ahead);
+}
+
+TEST(ShowWaits, TheShowRunsAheadOfTheTimeBaseByABoundedAmountAndSleepsOnceForManyWaits) {
+  LiveTimeBase time;
+  FrameHandover frames;
+  ShowWaits waits(time, frames, nullptr, nullptr);
+  Sleeper sleeper;
+  Display d;
+  waits.start_display(d.source());
+  // A light show's pace: a wait every sequencer step, 120 of them (about 0.2 s).
+  constexpr int WAITS = 120;
+  int taken = 0;
+  for (int i = 1; i <= WAITS; ++i) {
+    const Cycles deadline = i * STEP_CYCLES;
+    d.registers[1][0] = static_cast<std::uint8_t>(i % 64);
+    EXPECT_EQ(waits.sleep_until(deadline, sleeper, -1), Sleeper::Woke::at_deadline);
+    ASSERT_EQ(waits.now(), deadline);
+    // Never further ahead than the bound, so that what it fixes is still ahead of its output.
+    ASSERT_LE(deadline - time.now(), ShowWaits::RUN_AHEAD_MOST_CYCLES) << i;
+    // A window taking each frame in turn: the frames composed ahead of the time base still
+    // carry their own blanks.
+    while (frames.next_cycle() <= deadline) {
+      const ComposedFrame* f = frames.take_due(frames.next_cycle());
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(f->number, taken);
+      EXPECT_EQ(f->cycle, blank_start_cycle(f->number));
+      ++taken;
+    }
+  }
+  EXPECT_EQ(taken, static_cast<int>(first_frame_at_or_after(WAITS * STEP_CYCLES + 1)));
+  EXPECT_EQ(frames.frames_passed_over(), 0);
+  // Each sleep ends with the show at least the difference of the two bounds short of its next.
+  constexpr Cycles SPAN = ShowWaits::RUN_AHEAD_MOST_CYCLES - ShowWaits::RUN_AHEAD_LEAST_CYCLES;
+  EXPECT_GE(waits.sleeps(), 1);
+  EXPECT_LE(waits.sleeps(), WAITS * STEP_CYCLES / SPAN + 1);
+
+  // A wake ends even a long sleep at once, with the show's moment where it stood or later.
+  const Cycles before = waits.now();
+  sleeper.wake();
+  EXPECT_EQ(waits.sleep_until(NEVER, sleeper, -1), Sleeper::Woke::by_wake);
+  EXPECT_GE(waits.now(), before);
+  EXPECT_LT(waits.now(), before + ShowWaits::RUN_AHEAD_MOST_CYCLES);
 }
 
 }  // namespace
