@@ -240,7 +240,8 @@ void LiveHost::wait(unsigned watch, Cycles wake_by) {
     if (woke == Sleeper::Woke::by_wake && (end_asked_ || (keys && key_waiting()))) return;
   }
   if (tracing()) {
-    const std::int64_t resyncs = speaker_.figures().resyncs;
+    // The count alone, without the lock the card's thread takes every period.
+    const std::int64_t resyncs = speaker_.resync_count();
     if (resyncs > resyncs_traced_) {
       resyncs_traced_ = resyncs;
       trace("sound_resync", {{"count", resyncs}});
