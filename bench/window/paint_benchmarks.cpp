@@ -1,5 +1,5 @@
-// The window's drawing on the processor: a whole picture drawn into memory (as after a fade step,
-// which changes every colour), and a frame that changes one colour only some rows hold.
+// The window's drawing on the processor: a whole picture drawn into memory, a frame that changes
+// one colour only some rows hold, and a fade step from the frame's arrival to its picture.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -67,6 +67,27 @@ void one_colour_changed(benchmark::State& state) {
   }
 }
 BENCHMARK(one_colour_changed);
+
+// A fade step as the window takes it: every colour register moved, the same pixels. The rows are
+// found and the whole picture drawn, at the size the window opens at on a 1920 x 1080 desktop.
+void fade_step(benchmark::State& state) {
+  Scene scene;
+  ChangedRows changed;
+  changed.take(scene.pixels.data(), scene.registers);
+  PicturePainter painter;
+  painter.lay_out(960, 720);
+  std::vector<std::uint32_t> target(960 * 720);
+  std::uint8_t step = 0;
+  for (auto _ : state) {
+    ++step;
+    for (auto& rgb : scene.registers) rgb[0] = static_cast<std::uint8_t>((rgb[0] + step) % 64);
+    const ScreenRows rows = changed.take(scene.pixels.data(), scene.registers);
+    const PixelColours colours = colours_in(changed.registers(), {});
+    benchmark::DoNotOptimize(painter.paint(
+        changed.pixels(), colours, rows, reinterpret_cast<std::uint8_t*>(target.data()), 960 * 4));
+  }
+}
+BENCHMARK(fade_step);
 
 }  // namespace
 }  // namespace veldorin::platform

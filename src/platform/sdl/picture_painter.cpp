@@ -1,5 +1,6 @@
 #include "platform/sdl/picture_painter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/host.h"
@@ -16,63 +17,32 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
   return (even & 0x00FF00FFu) | (odd & 0xFF00FF00u);
 }
 
-// One screen row at `factor` output pixels a column; the common factors get loops of their own,
-// which the compiler unrolls.
-template <int FACTOR>
-void expand_row(const std::uint8_t* from, const PixelColours& colours, std::uint32_t* to) {
-  for (int x = 0; x < SCREEN_COLUMNS; ++x, to += FACTOR) {
-    const std::uint32_t c = colours[from[x]];
-    for (int i = 0; i < FACTOR; ++i) to[i] = c;
-  }
-}
+// Sixteen channels at once, each widened to 16 bits: the same sums as blend(), so that a row
+// blended this way matches one blended pixel by pixel, and equal pixels come out unchanged.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Words16 = std::uint16_t __attribute__((vector_size(32)));
 
-// Two screen rows blended, once per screen pixel, at `factor` output pixels a column.
-template <int FACTOR>
-void blend_rows(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t weight,
-                const PixelColours& colours, std::uint32_t* to) {
-  for (int x = 0; x < SCREEN_COLUMNS; ++x, to += FACTOR) {
-    const std::uint32_t c =
-        a[x] == b[x] ? colours[a[x]] : blend(colours[a[x]], colours[b[x]], weight);
-    for (int i = 0; i < FACTOR; ++i) to[i] = c;
+// A picture row between two drawn rows `width` pixels long, `b` weighing weight / TAP_WEIGHT_ONE.
+void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
+                std::uint32_t* to, int width) {
+  const auto* from_a = reinterpret_cast<const std::uint8_t*>(a);
+  const auto* from_b = reinterpret_cast<const std::uint8_t*>(b);
+  auto* out = reinterpret_cast<std::uint8_t*>(to);
+  const std::size_t bytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
+  const auto keep = static_cast<std::uint16_t>(TAP_WEIGHT_ONE - weight);
+  const auto second = static_cast<std::uint16_t>(weight);
+  std::size_t i = 0;
+  for (; i + sizeof(Bytes16) <= bytes; i += sizeof(Bytes16)) {
+    Bytes16 x, y;
+    std::memcpy(&x, from_a + i, sizeof x);
+    std::memcpy(&y, from_b + i, sizeof y);
+    const Words16 sum =
+        __builtin_convertvector(x, Words16) * keep + __builtin_convertvector(y, Words16) * second;
+    const Bytes16 blended = __builtin_convertvector(sum >> 8, Bytes16);
+    std::memcpy(out + i, &blended, sizeof blended);
   }
-}
-
-void expand_row(int factor, const std::uint8_t* from, const PixelColours& colours,
-                std::uint32_t* to) {
-  switch (factor) {
-    case 1:
-      return expand_row<1>(from, colours, to);
-    case 2:
-      return expand_row<2>(from, colours, to);
-    case 3:
-      return expand_row<3>(from, colours, to);
-    case 4:
-      return expand_row<4>(from, colours, to);
-    default:
-      for (int x = 0; x < SCREEN_COLUMNS; ++x) {
-        const std::uint32_t c = colours[from[x]];
-        for (int i = 0; i < factor; ++i) *to++ = c;
-      }
-  }
-}
-
-void blend_rows(int factor, const std::uint8_t* a, const std::uint8_t* b, std::uint32_t weight,
-                const PixelColours& colours, std::uint32_t* to) {
-  switch (factor) {
-    case 1:
-      return blend_rows<1>(a, b, weight, colours, to);
-    case 2:
-      return blend_rows<2>(a, b, weight, colours, to);
-    case 3:
-      return blend_rows<3>(a, b, weight, colours, to);
-    case 4:
-      return blend_rows<4>(a, b, weight, colours, to);
-    default:
-      for (int x = 0; x < SCREEN_COLUMNS; ++x) {
-        const std::uint32_t c =
-            a[x] == b[x] ? colours[a[x]] : blend(colours[a[x]], colours[b[x]], weight);
-        for (int i = 0; i < factor; ++i) *to++ = c;
-      }
+  for (std::size_t p = i / sizeof(std::uint32_t); p < static_cast<std::size_t>(width); ++p) {
+    to[p] = blend(a[p], b[p], weight);
   }
 }
 
@@ -96,22 +66,57 @@ void PicturePainter::lay_out(int width, int height) {
   column_taps_ = sharp_axis_taps(width_, SCREEN_COLUMNS);
   row_taps_ = sharp_axis_taps(height_, SCREEN_ROWS);
   column_factor_ = whole_factor(width_, SCREEN_COLUMNS);
-  // Screen rows at the picture's width are kept aside only for blended columns.
-  screen_rows_.assign(column_factor_ > 0 ? 0 : static_cast<std::size_t>(width_) * SCREEN_ROWS, 0);
+  // Room past the end for the last screen pixel's store of four.
+  for (WideRow& row : wide_) row.pixels.assign(static_cast<std::size_t>(width_) + 4, 0);
 }
 
-const std::uint32_t* PicturePainter::screen_row(const std::uint8_t* pixels,
-                                                const PixelColours& colours, int y) {
-  std::uint32_t* out = screen_rows_.data() + static_cast<std::size_t>(y) * width_;
-  if (row_ready_[static_cast<std::size_t>(y)]) return out;
-  row_ready_[static_cast<std::size_t>(y)] = true;
-  const std::uint8_t* from = pixels + y * SCREEN_COLUMNS;
-  for (int x = 0; x < width_; ++x) {
-    const AxisTap& tap = column_taps_[static_cast<std::size_t>(x)];
-    const std::uint32_t a = colours[from[tap.first]];
-    out[x] = tap.second_weight == 0 ? a : blend(a, colours[from[tap.second]], tap.second_weight);
+void PicturePainter::widen(const std::uint8_t* from, const PixelColours& colours,
+                           std::uint32_t* to) const {
+  const int factor = column_factor_;
+  if (factor == 1) {
+    for (int x = 0; x < SCREEN_COLUMNS; ++x) to[x] = colours[from[x]];
+  } else if (factor >= 2 && factor <= 4) {
+    // Four copies of each pixel's colour go at its place; the next pixel's overwrite the ones
+    // beyond its factor.
+    for (int x = 0; x < SCREEN_COLUMNS; ++x, to += factor) {
+      std::memcpy(to, spread_[from[x]].data(), sizeof(spread_[0]));
+    }
+  } else if (factor > 4) {
+    for (int x = 0; x < SCREEN_COLUMNS; ++x, to += factor) {
+      std::fill_n(to, factor, colours[from[x]]);
+    }
+  } else {
+    for (int x = 0; x < width_; ++x) {
+      const AxisTap& tap = column_taps_[static_cast<std::size_t>(x)];
+      const std::uint32_t a = colours[from[tap.first]];
+      to[x] = tap.second_weight == 0 ? a : blend(a, colours[from[tap.second]], tap.second_weight);
+    }
   }
-  return out;
+}
+
+const std::uint32_t* PicturePainter::wide_row(const std::uint8_t* pixels,
+                                              const PixelColours& colours, int y) {
+  for (int i = 0; i < 2; ++i) {
+    if (wide_[static_cast<std::size_t>(i)].screen_row == y) {
+      last_wide_ = i;
+      return wide_[static_cast<std::size_t>(i)].pixels.data();
+    }
+  }
+  const WideRow& kept = wide_[static_cast<std::size_t>(last_wide_)];
+  last_wide_ ^= 1;
+  WideRow& row = wide_[static_cast<std::size_t>(last_wide_)];
+  const std::uint8_t* from = pixels + y * SCREEN_COLUMNS;
+  // Neighbouring screen rows are often alike (the sky, the bars of a scene): copying the one
+  // kept costs less than looking its colours up again.
+  if (kept.screen_row >= 0 &&
+      std::memcmp(pixels + kept.screen_row * SCREEN_COLUMNS, from, SCREEN_COLUMNS) == 0) {
+    std::memcpy(row.pixels.data(), kept.pixels.data(),
+                static_cast<std::size_t>(width_) * sizeof(std::uint32_t));
+  } else {
+    widen(from, colours, row.pixels.data());
+  }
+  row.screen_row = y;
+  return row.pixels.data();
 }
 
 std::vector<RowSpan> PicturePainter::paint(const std::uint8_t* pixels, const PixelColours& colours,
@@ -119,8 +124,10 @@ std::vector<RowSpan> PicturePainter::paint(const std::uint8_t* pixels, const Pix
                                            int pitch_bytes) {
   std::vector<RowSpan> drawn;
   if (width_ == 0 || height_ == 0 || rows.none()) return drawn;
-  row_ready_.fill(false);
-  drawn_at_.fill(nullptr);
+  for (WideRow& row : wide_) row.screen_row = -1;
+  if (column_factor_ >= 2 && column_factor_ <= 4) {
+    for (std::size_t i = 0; i < colours.size(); ++i) spread_[i].fill(colours[i]);
+  }
   const std::size_t row_bytes = static_cast<std::size_t>(width_) * sizeof(std::uint32_t);
   for (int y = 0; y < height_; ++y) {
     const AxisTap& tap = row_taps_[static_cast<std::size_t>(y)];
@@ -129,27 +136,16 @@ std::vector<RowSpan> PicturePainter::paint(const std::uint8_t* pixels, const Pix
       continue;
     }
     std::uint8_t* to = target + static_cast<std::ptrdiff_t>(y) * pitch_bytes;
-    auto* out = reinterpret_cast<std::uint32_t*>(to);
-    if (column_factor_ > 0) {
-      // Whole columns: each screen pixel is looked up (or two blended) once for its copies, and a
-      // screen row shown on several picture rows is drawn once and copied.
-      if (tap.second_weight != 0) {
-        blend_rows(column_factor_, pixels + tap.first * SCREEN_COLUMNS,
-                   pixels + tap.second * SCREEN_COLUMNS, tap.second_weight, colours, out);
-      } else if (const std::uint8_t* drawn_row = drawn_at_[static_cast<std::size_t>(tap.first)]) {
-        std::memcpy(to, drawn_row, row_bytes);
-      } else {
-        expand_row(column_factor_, pixels + tap.first * SCREEN_COLUMNS, colours, out);
-        drawn_at_[static_cast<std::size_t>(tap.first)] = to;
-      }
-    } else if (tap.second_weight == 0) {
-      std::memcpy(to, screen_row(pixels, colours, tap.first), row_bytes);
+    // Each screen row is drawn at the picture's width once; the picture rows that show it alone
+    // are copies, and a row between two screen rows that look the same is a copy too.
+    const std::uint32_t* a = wide_row(pixels, colours, tap.first);
+    if (tap.second_weight == 0 ||
+        std::memcmp(pixels + tap.first * SCREEN_COLUMNS, pixels + tap.second * SCREEN_COLUMNS,
+                    SCREEN_COLUMNS) == 0) {
+      std::memcpy(to, a, row_bytes);
     } else {
-      const std::uint32_t* a = screen_row(pixels, colours, tap.first);
-      const std::uint32_t* b = screen_row(pixels, colours, tap.second);
-      for (int x = 0; x < width_; ++x) {
-        out[x] = a[x] == b[x] ? a[x] : blend(a[x], b[x], tap.second_weight);
-      }
+      const std::uint32_t* b = wide_row(pixels, colours, tap.second);
+      blend_rows(a, b, tap.second_weight, reinterpret_cast<std::uint32_t*>(to), width_);
     }
     if (!drawn.empty() && drawn.back().first + drawn.back().count == y) {
       ++drawn.back().count;

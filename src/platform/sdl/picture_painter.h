@@ -46,18 +46,26 @@ class PicturePainter {
                              const ScreenRows& rows, std::uint8_t* target, int pitch_bytes);
 
  private:
-  const std::uint32_t* screen_row(const std::uint8_t* pixels, const PixelColours& colours, int y);
+  // Screen row `y` at the picture's width, for the paint under way. The two rows drawn last are
+  // kept: the picture rows go down the screen, and a blended one needs the two screen rows it
+  // falls between.
+  const std::uint32_t* wide_row(const std::uint8_t* pixels, const PixelColours& colours, int y);
+  void widen(const std::uint8_t* from, const PixelColours& colours, std::uint32_t* to) const;
 
   int width_ = 0;
   int height_ = 0;
   int column_factor_ = 0;  // whole number of pixels per screen column, or 0: blended columns
   std::vector<AxisTap> column_taps_;
   std::vector<AxisTap> row_taps_;
-  // Screen rows drawn at the picture's width during one paint, and whether each is drawn yet
-  // (blended columns); the picture row each screen row was first drawn on (whole columns).
-  std::vector<std::uint32_t> screen_rows_;
-  std::array<bool, SCREEN_ROWS> row_ready_{};
-  std::array<const std::uint8_t*, SCREEN_ROWS> drawn_at_{};
+  struct WideRow {
+    int screen_row = -1;
+    std::vector<std::uint32_t> pixels;
+  };
+  std::array<WideRow, 2> wide_;
+  int last_wide_ = 0;
+  // Each colour four times over, for widening by a whole factor of up to four with one store of
+  // 16 bytes a screen pixel.
+  std::array<std::array<std::uint32_t, 4>, 256> spread_{};
 };
 
 }  // namespace veldorin::platform

@@ -25,6 +25,10 @@ constexpr std::uint32_t START_RETRY_MS = 100;
 // While the show is asked to end, the window's thread looks this often whether it has.
 constexpr int ENDING_LOOK_MS = 100;
 
+// The longest the window's thread sleeps: what SDL's own threads post (a sound device lost) is
+// served at least this often, and the window system's screen saver kept away.
+constexpr int LONGEST_SLEEP_MS = 1000;
+
 // Drawing a frame is learnt to take at most this long; beyond it the frame is simply late.
 constexpr Cycles MOST_DRAW_CYCLES = GENERATOR_CLOCK_HZ / 100;
 // Frames kept in the record of what was shown: a whole show and more.
@@ -129,6 +133,7 @@ void WindowPump::wake(Wake what) {
     poked_ = true;
   }
   poke_.notify_one();
+  wait_.wake();
 }
 
 int WindowPump::timeout_ms() {
@@ -164,21 +169,58 @@ bool WindowPump::next_event(SDL_Event& e, int timeout) {
 }
 
 void WindowPump::run() {
+  bool pump = true;
   while (!links_.show_done) {
-    SDL_Event e;
-    if (next_event(e, timeout_ms())) {
-      handle(e);
-      while (SDL_PollEvent(&e)) handle(e);
+    if (!own_wait()) {
+      SDL_Event e;
+      if (next_event(e, timeout_ms())) {
+        handle(e);
+        while (SDL_PollEvent(&e)) handle(e);
+      }
+      look_after_window();
+      present_due();
+      continue;
     }
-    if (links_.end_asked && !end_noted_) viewer_asks_to_end();
-    if (window_.is_open() && window_reported_missing(window_.sdl_window())) window_lost();
-    if (end_noted_ && !links_.show_done && SDL_GetTicks() - end_asked_at_ms_ > END_GRACE_MS) {
-      say("the show did not stop when it was asked to end; leaving without it");
-      std::fflush(stdout);
-      links_.signals.end_by_received();
-      std::_Exit(0);
-    }
+    // A frame is presented first, and the window system's events are looked for after it: the
+    // wait for the window system to take the frame may have read events that would not wake the
+    // sleep below. Whatever an event leads to is looked at again before the thread sleeps.
     present_due();
+    if (pump || SDL_GetTicks() - pumped_at_ms_ >= LONGEST_SLEEP_MS) {
+      SDL_PumpEvents();
+      pumped_at_ms_ = SDL_GetTicks();
+    }
+    SDL_Event e;
+    bool handled = false;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      handle(e);
+      handled = true;
+    }
+    look_after_window();
+    pump = handled;
+    if (handled || links_.show_done) continue;
+    const int timeout = timeout_ms();
+    pump = wait_.wait(timeout < 0 ? LONGEST_SLEEP_MS : std::min(timeout, LONGEST_SLEEP_MS));
+  }
+}
+
+bool WindowPump::own_wait() {
+  SDL_Window* window = window_.is_open() ? window_.sdl_window() : nullptr;
+  if (window != watched_window_ || !watch_known_) {
+    own_wait_ = wait_.watch(window);
+    watched_window_ = window;
+    watch_known_ = true;
+  }
+  return own_wait_;
+}
+
+void WindowPump::look_after_window() {
+  if (links_.end_asked && !end_noted_) viewer_asks_to_end();
+  if (window_.is_open() && window_reported_missing(window_.sdl_window())) window_lost();
+  if (end_noted_ && !links_.show_done && SDL_GetTicks() - end_asked_at_ms_ > END_GRACE_MS) {
+    say("the show did not stop when it was asked to end; leaving without it");
+    std::fflush(stdout);
+    links_.signals.end_by_received();
+    std::_Exit(0);
   }
 }
 

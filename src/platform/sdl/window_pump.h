@@ -21,6 +21,7 @@
 #include "platform/sdl/screen_window.h"
 #include "platform/sdl/speaker_output.h"
 #include "platform/sdl/window_requests.h"
+#include "platform/sdl/window_system_wait.h"
 
 namespace veldorin::platform {
 
@@ -82,6 +83,8 @@ class WindowPump {
  private:
   bool next_event(SDL_Event& e, int timeout_ms);
   int timeout_ms();
+  bool own_wait();
+  void look_after_window();
   void present_due();
   void handle(const SDL_Event& e);
   void handle_key_down(const SDL_KeyboardEvent& key);
@@ -108,6 +111,14 @@ class WindowPump {
   // stands (the signal watcher): from the start of the window system until its shutdown.
   std::mutex events_mutex_;
   bool events_open_ = false;
+
+  // The sleep between frames, on the window system's connection; SDL's own where that cannot be
+  // watched.
+  WindowSystemWait wait_;
+  SDL_Window* watched_window_ = nullptr;
+  bool watch_known_ = false;
+  bool own_wait_ = false;
+  std::uint32_t pumped_at_ms_ = 0;
 
   // The wait while there is no window, which SDL could only do by polling.
   std::mutex poke_mutex_;

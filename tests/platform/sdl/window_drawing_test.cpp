@@ -198,5 +198,86 @@ TEST(PicturePainter, DrawsOnlyThePictureRowsOfChangedScreenRows) {
   }
 }
 
+// Every output pixel worked out on its own: the screen pixel its column and row fall on, or the
+// blend of two columns, then of two such rows, in the same 8.8 sums the window uses.
+std::uint32_t reference_pixel(const std::vector<std::uint8_t>& pixels, const PixelColours& colours,
+                              const AxisTap& column, const AxisTap& row) {
+  const auto channel_blend = [](std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const std::uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+      out |= ((ca * (TAP_WEIGHT_ONE - weight) + cb * weight) >> 8) << shift;
+    }
+    return out;
+  };
+  const auto at_row = [&](int y) {
+    const auto colour = [&](int x) {
+      return colours[pixels[static_cast<std::size_t>(y * 320 + x)]];
+    };
+    return column.second_weight == 0
+               ? colour(column.first)
+               : channel_blend(colour(column.first), colour(column.second), column.second_weight);
+  };
+  return row.second_weight == 0
+             ? at_row(row.first)
+             : channel_blend(at_row(row.first), at_row(row.second), row.second_weight);
+}
+
+// A busy screen (runs of alike rows and pixels among varied ones) painted at whole and broken
+// factors, whole and in part over an older picture: every pixel drawn is the reference's, and
+// every pixel not drawn is left as it was.
+TEST(PicturePainter, MatchesAPixelByPixelReferenceAtEverySize) {
+  std::vector<std::uint8_t> pixels(320 * 200);
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      // Rows 40..59 alike, rows 60..79 in wide bands of colour, the rest speckled.
+      const int source_y = y >= 40 && y < 60 ? 40 : y;
+      const auto value =
+          source_y >= 60 && source_y < 80 ? (x / 7 + y) % 256 : static_cast<int>(seed >> 24);
+      pixels[static_cast<std::size_t>(y * 320 + x)] =
+          source_y == 40 && y != 40 ? pixels[static_cast<std::size_t>(40 * 320 + x)]
+                                    : static_cast<std::uint8_t>(value);
+    }
+  }
+  ColourRegisterValues registers{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    registers[i] = {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>((i * 7) % 64),
+                    static_cast<std::uint8_t>((i * 13 + 5) % 64)};
+  }
+  const PixelColours colours = colours_in(registers, {0, 8, 16, 0xFF000000u});
+  ScreenRows some;
+  for (const int y : {0, 1, 39, 40, 41, 59, 60, 61, 120, 199})
+    some.set(static_cast<std::size_t>(y));
+  ScreenRows all;
+  all.set();
+  const std::pair<int, int> sizes[] = {{320, 240},   {640, 480}, {960, 720},   {1280, 960},
+                                       {1600, 1200}, {667, 500}, {1439, 1079}, {321, 201}};
+  for (const auto& [w, h] : sizes) {
+    for (const ScreenRows* rows : {&all, &some}) {
+      PicturePainter painter;
+      painter.lay_out(w, h);
+      Target t(w, h);
+      painter.paint(pixels.data(), colours, *rows, t.bytes(), t.pitch_pixels * 4);
+      const auto row_taps = sharp_axis_taps(h, 200);
+      const auto column_taps = sharp_axis_taps(w, 320);
+      for (int y = 0; y < h; ++y) {
+        const AxisTap& r = row_taps[static_cast<std::size_t>(y)];
+        const bool wanted = rows->test(static_cast<std::size_t>(r.first)) ||
+                            rows->test(static_cast<std::size_t>(r.second));
+        for (int x = 0; x < w + 5; ++x) {
+          const std::uint32_t expected =
+              wanted && x < w
+                  ? reference_pixel(pixels, colours, column_taps[static_cast<std::size_t>(x)], r)
+                  : 0xDEADBEEFu;
+          ASSERT_EQ(t.at(x, y), expected)
+              << w << "x" << h << (rows == &all ? " whole" : " part") << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace veldorin::platform

@@ -1,0 +1,92 @@
+#include "platform/sdl/window_system_wait.h"
+
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+namespace veldorin::platform {
+namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// SDL loads the window system's library itself; its functions are found where SDL put them.
+void* x11_function(const char* name) {
+  void* f = dlsym(RTLD_DEFAULT, name);
+  if (f == nullptr) {
+    if (void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD)) f = dlsym(lib, name);
+  }
+  return f;
+}
+#endif
+
+}  // namespace
+
+WindowSystemWait::WindowSystemWait() {
+  int ends[2];
+  if (pipe(ends) != 0) return;
+  for (const int fd : ends) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  wake_read_ = ends[0];
+  wake_write_ = ends[1];
+}
+
+WindowSystemWait::~WindowSystemWait() {
+  if (wake_read_ >= 0) close(wake_read_);
+  if (wake_write_ >= 0) close(wake_write_);
+}
+
+bool WindowSystemWait::watch([[maybe_unused]] SDL_Window* window) {
+  connection_ = -1;
+  display_ = nullptr;
+  if (wake_read_ < 0) return false;
+  if (window == nullptr) return true;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  events_queued_ = reinterpret_cast<int (*)(void*, int)>(x11_function("XEventsQueued"));
+  if (events_queued_ == nullptr || info.info.x11.display == nullptr) {
+    return false;
+  }
+  display_ = info.info.x11.display;
+  connection_ = ConnectionNumber(info.info.x11.display);
+  return true;
+#else
+  return false;
+#endif
+}
+
+void WindowSystemWait::wake() {
+  // A full pipe already holds a wake-up.
+  const char byte = 1;
+  [[maybe_unused]] const auto written = write(wake_write_, &byte, 1);
+}
+
+bool WindowSystemWait::wait(int timeout_ms) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // What SDL asked of the window system goes out before the thread sleeps on the answer, and
+  // events read with an answer it waited for (a frame taken) would not make the connection
+  // readable: both in one look.
+  if (display_ != nullptr && events_queued_(display_, QueuedAfterFlush) > 0) return true;
+#endif
+  std::array<pollfd, 2> fds{};
+  fds[0] = {wake_read_, POLLIN, 0};
+  fds[1] = {connection_, POLLIN, 0};
+  const nfds_t count = connection_ >= 0 ? 2 : 1;
+  if (poll(fds.data(), count, timeout_ms) <= 0) return false;
+  if ((fds[0].revents & POLLIN) != 0) {
+    std::array<char, 64> drained;
+    while (read(wake_read_, drained.data(), drained.size()) > 0) {
+    }
+  }
+  // A connection that broke counts too: SDL finds out and says so.
+  return count == 2 && fds[1].revents != 0;
+}
+
+}  // namespace veldorin::platform

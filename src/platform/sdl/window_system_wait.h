@@ -1,0 +1,40 @@
+// The window thread's sleep between frames. SDL's own wait looks for the window system's events
+// three or four times over on every wake-up, each look a read of the connection that finds
+// nothing, and a wake-up from another thread costs a message through the window system. This
+// wait sleeps on the connection itself and on a pipe of its own, so that a frame's moment costs
+// one sleep and a wake-up one byte.
+#pragma once
+
+#include <SDL.h>
+
+namespace veldorin::platform {
+
+class WindowSystemWait {
+ public:
+  WindowSystemWait();
+  ~WindowSystemWait();
+  WindowSystemWait(const WindowSystemWait&) = delete;
+  WindowSystemWait& operator=(const WindowSystemWait&) = delete;
+
+  // The window whose window system's connection is watched, or nullptr for none: the wait is then
+  // for wake() and the time alone. False when the connection cannot be watched (not an X
+  // display); SDL's own wait must serve instead.
+  bool watch(SDL_Window* window);
+
+  // From any thread: the wait under way, or the next, ends at once.
+  void wake();
+
+  // Until the connection has something to read, wake() is called or `timeout_ms` pass (-1: no
+  // limit). True when the window system has sent something: SDL_PumpEvents() then takes it. Only
+  // then is SDL asked, as every one of its looks reads the connection several times over.
+  bool wait(int timeout_ms);
+
+ private:
+  int wake_read_ = -1;
+  int wake_write_ = -1;
+  int connection_ = -1;
+  void* display_ = nullptr;
+  int (*events_queued_)(void*, int) = nullptr;
+};
+
+}  // namespace veldorin::platform
