@@ -47,44 +47,54 @@ void paint_whole_picture(benchmark::State& state) {
 }
 BENCHMARK(paint_whole_picture)->Args({960, 720})->Args({1440, 1080})->Args({667, 500});
 
+// The window's side of a frame at the size it opens at on a 1920 x 1080 desktop: the rows whose
+// look changed since the last frame are found and drawn.
+class WindowAtDefaultSize {
+ public:
+  explicit WindowAtDefaultSize(const Scene& scene) {
+    changed_.take(scene.pixels.data(), scene.registers);
+    painter_.lay_out(WIDTH, HEIGHT);
+  }
+  void take_and_paint(const Scene& scene) {
+    const ScreenRows rows = changed_.take(scene.pixels.data(), scene.registers);
+    const PixelColours colours = colours_in(changed_.registers(), {});
+    benchmark::DoNotOptimize(painter_.paint(changed_.pixels(), colours, rows,
+                                            reinterpret_cast<std::uint8_t*>(target_.data()),
+                                            WIDTH * 4));
+  }
+
+ private:
+  static constexpr int WIDTH = 960;
+  static constexpr int HEIGHT = 720;
+  ChangedRows changed_;
+  PicturePainter painter_;
+  std::vector<std::uint32_t> target_ = std::vector<std::uint32_t>(WIDTH * HEIGHT);
+};
+
 // A frame after which one lamp colour changed: the rows are found and drawn.
 void one_colour_changed(benchmark::State& state) {
   Scene scene;
   for (int x = 100; x < 110; ++x)
     scene.pixels[static_cast<std::size_t>(80 * SCREEN_COLUMNS + x)] = 250;
-  ChangedRows changed;
-  changed.take(scene.pixels.data(), scene.registers);
-  PicturePainter painter;
-  painter.lay_out(960, 720);
-  std::vector<std::uint32_t> target(960 * 720);
+  WindowAtDefaultSize window(scene);
   std::uint8_t step = 0;
   for (auto _ : state) {
     scene.registers[250] = {static_cast<std::uint8_t>(++step % 64), 0, 0};
-    const ScreenRows rows = changed.take(scene.pixels.data(), scene.registers);
-    const PixelColours colours = colours_in(changed.registers(), {});
-    benchmark::DoNotOptimize(painter.paint(
-        changed.pixels(), colours, rows, reinterpret_cast<std::uint8_t*>(target.data()), 960 * 4));
+    window.take_and_paint(scene);
   }
 }
 BENCHMARK(one_colour_changed);
 
-// A fade step as the window takes it: every colour register moved, the same pixels. The rows are
-// found and the whole picture drawn, at the size the window opens at on a 1920 x 1080 desktop.
+// A fade step as the window takes it: every colour register moved, the same pixels, so the whole
+// picture is drawn.
 void fade_step(benchmark::State& state) {
   Scene scene;
-  ChangedRows changed;
-  changed.take(scene.pixels.data(), scene.registers);
-  PicturePainter painter;
-  painter.lay_out(960, 720);
-  std::vector<std::uint32_t> target(960 * 720);
+  WindowAtDefaultSize window(scene);
   std::uint8_t step = 0;
   for (auto _ : state) {
     ++step;
     for (auto& rgb : scene.registers) rgb[0] = static_cast<std::uint8_t>((rgb[0] + step) % 64);
-    const ScreenRows rows = changed.take(scene.pixels.data(), scene.registers);
-    const PixelColours colours = colours_in(changed.registers(), {});
-    benchmark::DoNotOptimize(painter.paint(
-        changed.pixels(), colours, rows, reinterpret_cast<std::uint8_t*>(target.data()), 960 * 4));
+    window.take_and_paint(scene);
   }
 }
 BENCHMARK(fade_step);
