@@ -69,6 +69,11 @@ std::int64_t first_frame_at_or_after(Cycles at) {
   return frame;
 }
 
+Cycles next_run_start(Cycles end) {
+  const Cycles lead_in = blank_start_cycle(0);
+  return blank_start_cycle(first_frame_at_or_after(end + lead_in)) - lead_in;
+}
+
 TimeOfDay time_of_day_after(std::int64_t start_hundredths, Cycles elapsed) {
   // The clock is a count of timer ticks: each tick adds 65536 / 1193180 s, and the hundredths show
   // how far the count has come, so each advance is 5 or 6 hundredths.

@@ -117,6 +117,12 @@ class Host {
   // Discards every key already typed, then waits for one key press, without echo.
   virtual void wait_console_key() = 0;
 
+  // A looping program starts its show again on the same display and speaker, as a new process
+  // started now would have it: the time base counts again from 0 at the start of the next run
+  // (next_run_start of the present moment, so that the frames go on at their pace), and the time
+  // of day is the one at that start. False for a host that shows one run only.
+  virtual bool start_next_run() { return false; }
+
   // A trace event for whoever records the run; the host adds the time. No-op by default.
   virtual bool tracing() const { return false; }
   virtual void trace(std::string_view /*event*/, std::initializer_list<TraceField> /*fields*/) {}
@@ -148,6 +154,11 @@ Cycles next_retrace_edge_after(Cycles at);
 Cycles blank_start_cycle(std::int64_t frame);
 // The number of the first frame whose blank begins at or after `at`.
 std::int64_t first_frame_at_or_after(Cycles at);
+
+// Where the next run of a looping show starts on the time base of a run that ended at `end`: the
+// next run's first frame takes the first frame slot of the ended run's pace that leaves room for
+// the frame's lead-in, so that the frames of both runs follow one another a frame apart.
+Cycles next_run_start(Cycles end);
 
 // The time of day `elapsed` cycles after a start at `start_hundredths` since midnight: it
 // advances once per tick by the hundredths the tick count has reached, and wraps at midnight.

@@ -22,6 +22,11 @@
 namespace veldorin {
 namespace {
 
+// How the run under way is ending, for a loop to tell a show that ran to its end from one that
+// the viewer or the host ended.
+bool escape_read = false;
+bool end_reached = false;
+
 ShowState& st() {
   return show_state();
 }
@@ -52,7 +57,9 @@ void trace_scene(const char* name) {
 
 bool escape_pressed() {
   const std::string key = read_key();
-  return key.size() == 1 && key[0] == ESCAPE_CODE;
+  const bool escape = key.size() == 1 && key[0] == ESCAPE_CODE;
+  if (escape) escape_read = true;
+  return escape;
 }
 
 void touch_up_band() {
@@ -175,6 +182,7 @@ void run_show() {
   at(35);
   sound_tone(SILENCE_FREQUENCY, 0.0f);
   at(36);
+  end_reached = true;
   end_show();
 }
 
@@ -197,6 +205,21 @@ void reset_program_state() {
   reset_data_list();
   close_all_files();
   set_error_place(0, 0);
+  escape_read = false;
+  end_reached = false;
+}
+
+bool show_ended_by_itself() {
+  return end_reached && !escape_read;
+}
+
+int run_program_loop(platform::Host& h, std::int64_t runs) {
+  int status = run_program(h);
+  for (std::int64_t run = 2; runs == 0 || run <= runs; ++run) {
+    if (!show_ended_by_itself() || !h.start_next_run()) break;
+    status = run_program(h);
+  }
+  return status;
 }
 
 int run_program(platform::Host& h) {

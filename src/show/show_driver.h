@@ -28,6 +28,15 @@ void touch_up_band();
 // outermost frame: it alone catches the fatal error and the end of the program.
 int run_program(platform::Host& host);
 
+// Runs the show `runs` times back to back (0: without a limit), each run from a fresh process
+// state as a new process would have it, on the host's next run (Host::start_next_run). Only a run
+// that ended by itself lets the next one start: an Escape, the host ending it (the window closed,
+// a signal, the end of its input) or a fatal error ends the loop. Returns the last run's status.
+int run_program_loop(platform::Host& host, std::int64_t runs);
+
+// True when the last run reached the show's end by itself, with no Escape read on the way.
+bool show_ended_by_itself();
+
 // The same outermost frame around any body (tests run single operations under it).
 int run_guarded(platform::Host& host, void (*body)());
 

@@ -45,8 +45,9 @@ void EndingHost::wait(unsigned watch, platform::Cycles wake_by) {
     return;
   }
   // Waking early is allowed to any host; the loop looks again, or ends here.
-  VirtualHost::wait(watch, std::min(wake_by, *end_at_));
-  if (now() < *end_at_) return;
+  // The end's moment is on the recording's time, which the run's time base starts within.
+  VirtualHost::wait(watch, std::min(wake_by, *end_at_ - run_start()));
+  if (timeline_now() < *end_at_) return;
   // The end may itself wait (for the sound to stop); those waits are plain ones.
   ending_ = true;
   end_show();

@@ -63,6 +63,9 @@ void set_up_run(render::EndingHost& host, const render::Options& o, int stdin_fd
   if (o.until) {
     host.set_time_limit(*o.until);
     host.end_at(*o.until);
+  } else {
+    // An hour of show time for each run: a show waiting for what never comes is still caught.
+    host.set_time_limit(o.runs * 3600 * platform::GENERATOR_CLOCK_HZ);
   }
   // Standard input and output both at the console: with --stdin the input is not.
   host.set_console_interactive(o.console && !o.stdin_file);
@@ -76,11 +79,11 @@ platform::Cycles show_length(const render::Options& o) {
   render::EndingHost host;
   set_up_run(host, o, -1);
   try {
-    run_program(host);
+    run_program_loop(host, o.runs);
   } catch (const platform::VirtualStop&) {
     // As long as it ran.
   }
-  return host.now();
+  return host.timeline_now();
 }
 
 // Standard output, with the progress line taken away before the show writes a line of its own
@@ -178,7 +181,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   try {
-    status = run_program(host);
+    status = run_program_loop(host, o.runs);
   } catch (const platform::VirtualStop& stop) {
     // The show waited for something that never comes: the run is cut short, but what it made is
     // kept.

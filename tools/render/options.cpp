@@ -133,6 +133,19 @@ const std::vector<OptionEntry>& option_table() {
          error = "bad time '" + v + "' for --until (want seconds)";
          return false;
        }},
+      {"--loop", "N", "the show N times back to back, each from its start",
+       [](Options& o, const std::string& v, std::string& error) {
+         std::size_t end = 0;
+         const bool whole = digits(v, end) > 0 && end == v.size() && v.size() <= 6;
+         const std::int64_t runs = whole ? std::stoll(v) : 0;
+         if (runs >= 1 && runs <= MAX_RUNS) {
+           o.runs = runs;
+           return true;
+         }
+         error = "bad count '" + v + "' for --loop (want a whole number from 1 to " +
+                 std::to_string(MAX_RUNS) + ")";
+         return false;
+       }},
       {"--console", nullptr,
        "an interactive console (unless --stdin): a fatal\n"
        "                          report asks for a key",

@@ -38,6 +38,9 @@ struct Options {
   int scale = 4;
   bool square_pixels = false;
   std::optional<platform::Cycles> until;
+  // --loop N: the show N times back to back, each run from a fresh start, while each ends by
+  // itself.
+  std::int64_t runs = 1;
   // --console: the virtual console is interactive unless standard input is redirected by --stdin.
   bool console = false;
   bool quiet = false;  // no progress bar
@@ -46,6 +49,7 @@ struct Options {
 };
 
 inline constexpr int MAX_SCALE = 8;
+inline constexpr std::int64_t MAX_RUNS = 100000;
 
 // Parses argv; on a usage error sets `error` to a one-line message.
 std::optional<Options> parse_options(int argc, char** argv, std::string& error);

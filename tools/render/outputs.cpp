@@ -219,7 +219,8 @@ void Outputs::write_picture(const TimedFile& file, bool snapshot,
 
 void Outputs::write_sound(platform::VirtualHost& host) {
   OutputFile out("the sound", *options_.wav_file);
-  if (!out.open() || !write_wav(out, host.recording().timeline(), host.now()) || !out.commit()) {
+  if (!out.open() || !write_wav(out, host.recording().timeline(), host.timeline_now()) ||
+      !out.commit()) {
     tell(out.error());
   }
 }
@@ -255,7 +256,7 @@ void Outputs::finish(platform::VirtualHost& host) {
   if (video_) finish_video(host);
   if (progress_ != nullptr) progress_->clear();
   // A picture asked for after the show's end (its last frame) was never taken.
-  const std::string ended = "the show ended before then, at " + seconds(host.now()) + " s";
+  const std::string ended = "the show ended before then, at " + seconds(host.timeline_now()) + " s";
   for (std::size_t i = next_snapshot_; i < options_.snapshots.size(); ++i) {
     const auto& file = options_.snapshots[i];
     tell("cannot write " + picture_name(file, true) + " " + file.path + ": " + ended);

@@ -35,8 +35,8 @@ class Outputs {
   void start(platform::VirtualHost& host);
   // A frame composed at `at`: into the video and the frames, and the pictures whose time came.
   void on_frame(platform::Cycles at, const platform::DisplaySource& source);
-  // The run is over at `host.now()`: the trace, the sound, the frames and the video are put in
-  // place, and the pictures whose moment never came are told.
+  // The run is over at `host.timeline_now()`: the trace, the sound, the frames and the video are
+  // put in place, and the pictures whose moment never came are told.
   void finish(platform::VirtualHost& host);
 
   // Tells one line on standard error and fails the run.

@@ -8,6 +8,7 @@
 namespace veldorin::platform {
 void RecordingSink::generator_change(Cycles at, std::uint16_t divisor) {
   // A change replaces everything scheduled at or after it.
+  at += run_start_;
   while (!timeline_.empty() && timeline_.back().at >= at) timeline_.pop_back();
   timeline_.push_back({at, divisor});
 }
@@ -34,7 +35,7 @@ void VirtualHost::redirect_stdin(std::vector<std::uint8_t> bytes) {
 }
 
 TimeOfDay VirtualHost::time_of_day() {
-  return time_of_day_after(start_hundredths_, now_);
+  return time_of_day_after(run_start_hundredths_, now());
 }
 
 KeyRead VirtualHost::read_key() {
@@ -56,7 +57,7 @@ KeyRead VirtualHost::read_key() {
 }
 
 bool VirtualHost::retrace_bit() {
-  return retrace_bit_at(now_);
+  return retrace_bit_at(now());
 }
 
 bool VirtualHost::open_display(const DisplaySource& source) {
@@ -79,12 +80,12 @@ Cycles VirtualHost::next_key_after(Cycles at) const {
 }
 
 void VirtualHost::advance_to(Cycles target) {
-  // Every frame is composed: a recording shows each one.
-  while (frames_.next_blank() <= target) {
-    const Cycles at = frames_.next_blank();
-    const std::int64_t frame = *frames_.take_begun(at);
+  // Every frame is composed: a recording shows each one, numbered on from the runs before.
+  while (frames_.next_blank() <= target - run_start_) {
+    const Cycles at = run_start_ + frames_.next_blank();
+    frames_.take_begun(at - run_start_);
     now_ = at;
-    ++frames_composed_;
+    const std::int64_t frame = frames_composed_++;
     if (frame_listener_) frame_listener_(frame, at, display_open_ ? source_ : DisplaySource{});
   }
   now_ = target;
@@ -92,7 +93,8 @@ void VirtualHost::advance_to(Cycles target) {
 
 void VirtualHost::wait(unsigned watch, Cycles wake_by) {
   ++waits_;
-  Cycles next = wait_deadline(watch, now_, wake_by);
+  Cycles next = wait_deadline(watch, now(), wake_by);
+  if (next != NEVER) next += run_start_;
   // Redirected input always has its next byte, or its end, ready to be read.
   if ((watch & WATCH_KEYS) && stdin_redirected_) return;
   if (watch & WATCH_KEYS) next = std::min(next, next_key_after(now_));
@@ -103,6 +105,23 @@ void VirtualHost::wait(unsigned watch, Cycles wake_by) {
     throw VirtualStop("the show ran past its time limit");
   }
   advance_to(next);
+}
+
+bool VirtualHost::start_next_run() {
+  // The frames between the end and the next run's first are composed at their pace, showing the
+  // display as the ended run left it.
+  const Cycles start = run_start_ + next_run_start(now());
+  advance_to(start);
+  run_start_ = start;
+  sink_.set_run_start(start);
+  run_start_hundredths_ = hundredths_of(time_of_day_after(start_hundredths_, start));
+  frames_.start_at(0);
+  ++runs_;
+  if (tracing()) {
+    trace("run",
+          {{"number", runs_}, {"start", run_start_}, {"time_of_day", run_start_hundredths_}});
+  }
+  return true;
 }
 
 void VirtualHost::write_console(std::string_view text) {
@@ -124,7 +143,7 @@ void VirtualHost::wait_console_key() {
 
 void VirtualHost::trace(std::string_view event, std::initializer_list<TraceField> fields) {
   if (trace_stream_ == nullptr) return;
-  *trace_stream_ << trace_line(now_, event, fields) << '\n';
+  *trace_stream_ << trace_line(now(), event, fields) << '\n';
 }
 
 std::int64_t parse_time_of_day(const std::string& text) {

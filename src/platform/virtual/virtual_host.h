@@ -23,14 +23,18 @@ struct GeneratorChange {
   std::uint16_t divisor;  // 0: off
 };
 
-// Records the speaker's timeline for rendering to sound afterwards.
+// Records the speaker's timeline for rendering to sound afterwards. The show gives its changes on
+// the time base of its run; the timeline is the recording's, which goes on across the runs of a
+// looping show.
 class RecordingSink : public AudioSink {
  public:
   void generator_change(Cycles at, std::uint16_t divisor) override;
   const std::vector<GeneratorChange>& timeline() const { return timeline_; }
+  void set_run_start(Cycles start) { run_start_ = start; }
 
  private:
   std::vector<GeneratorChange> timeline_;
+  Cycles run_start_ = 0;
 };
 
 // Thrown when the show would wait with nothing that could ever wake it, or past the time limit.
@@ -46,7 +50,10 @@ class VirtualHost : public Host {
   VirtualHost();
 
   // Start of the show's time of day, in hundredths since midnight (default 20:00:00.00).
-  void set_start_time(std::int64_t hundredths) { start_hundredths_ = hundredths; }
+  void set_start_time(std::int64_t hundredths) {
+    start_hundredths_ = hundredths;
+    run_start_hundredths_ = hundredths;
+  }
   // A key pressed at the given cycle: one character code, or 0 and a scan code.
   void add_key(Cycles at, std::uint8_t code, std::uint8_t scan = 0);
   // Standard input redirected from these bytes: read_key takes them one by one.
@@ -62,6 +69,13 @@ class VirtualHost : public Host {
   // The show may not wait past this cycle (default: one hour of show time).
   void set_time_limit(Cycles limit) { time_limit_ = limit; }
 
+  // The recording's own time, which goes on across the runs of a looping show: the keys, the
+  // time limit, the frames and the sound are on it. now() is the present run's time base, which
+  // starts at run_start() of it.
+  Cycles timeline_now() const { return now_; }
+  Cycles run_start() const { return run_start_; }
+  std::int64_t runs() const { return runs_; }
+
   const RecordingSink& recording() const { return sink_; }
   bool display_open() const { return display_open_; }
   int display_opens() const { return display_opens_; }
@@ -69,7 +83,7 @@ class VirtualHost : public Host {
   // How many times the show waited; a measure of how much work the virtual clock saved.
   std::int64_t waits() const { return waits_; }
 
-  Cycles now() override { return now_; }
+  Cycles now() override { return now_ - run_start_; }
   TimeOfDay time_of_day() override;
   KeyRead read_key() override;
   bool retrace_bit() override;
@@ -80,6 +94,7 @@ class VirtualHost : public Host {
   void write_console(std::string_view text) override;
   bool console_is_interactive() override { return interactive_; }
   void wait_console_key() override;
+  bool start_next_run() override;
   bool tracing() const override { return trace_stream_ != nullptr; }
   void trace(std::string_view event, std::initializer_list<TraceField> fields) override;
 
@@ -91,9 +106,12 @@ class VirtualHost : public Host {
   void advance_to(Cycles target);
   Cycles next_key_after(Cycles at) const;
 
-  Cycles now_ = 0;
+  Cycles now_ = 0;  // on the recording's timeline
+  Cycles run_start_ = 0;
+  std::int64_t runs_ = 1;
   Cycles time_limit_;
   std::int64_t start_hundredths_ = 20LL * 3600 * 100;
+  std::int64_t run_start_hundredths_ = start_hundredths_;
   std::deque<PendingKey> keys_;  // in the order pressed
   bool stdin_redirected_ = false;
   std::vector<std::uint8_t> stdin_bytes_;
@@ -106,7 +124,7 @@ class VirtualHost : public Host {
   DisplaySource source_;
   bool display_open_ = false;
   int display_opens_ = 0;
-  FrameSchedule frames_;
+  FrameSchedule frames_;  // on the run's time base
   std::int64_t frames_composed_ = 0;
   std::int64_t waits_ = 0;
   RecordingSink sink_;
