@@ -213,11 +213,14 @@ bool show_ended_by_itself() {
   return end_reached && !escape_read;
 }
 
-int run_program_loop(platform::Host& h, std::int64_t runs) {
+int run_program_loop(platform::Host& h, std::int64_t runs,
+                     const std::function<void(std::int64_t run)>& after_run) {
   int status = run_program(h);
+  if (after_run) after_run(1);
   for (std::int64_t run = 2; runs == 0 || run <= runs; ++run) {
     if (!show_ended_by_itself() || !h.start_next_run()) break;
     status = run_program(h);
+    if (after_run) after_run(run);
   }
   return status;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/host.h"
 
@@ -32,7 +33,9 @@ int run_program(platform::Host& host);
 // state as a new process would have it, on the host's next run (Host::start_next_run). Only a run
 // that ended by itself lets the next one start: an Escape, the host ending it (the window closed,
 // a signal, the end of its input) or a fatal error ends the loop. Returns the last run's status.
-int run_program_loop(platform::Host& host, std::int64_t runs);
+// `after_run`, when given, is called after each run with its number (a soak measures there).
+int run_program_loop(platform::Host& host, std::int64_t runs,
+                     const std::function<void(std::int64_t run)>& after_run = {});
 
 // True when the last run reached the show's end by itself, with no Escape read on the way.
 bool show_ended_by_itself();
