@@ -316,8 +316,8 @@ void WindowPump::handle(const SDL_Event& e) {
       handle_text(e.text.text);
       break;
     case SDL_MOUSEMOTION:
-      // The window system reports the pointer entering the window as a motion to where it
-      // stands; only a motion that goes somewhere shows the pointer.
+      // A report of where the pointer stands (the first, as it enters the window) moves it
+      // nowhere; only a motion that goes somewhere shows the pointer.
       if (e.motion.xrel != 0 || e.motion.yrel != 0) pointer_.moved(SDL_GetTicks());
       break;
     default:
