@@ -26,6 +26,14 @@ struct LiveOptions {
   // moment beside its time-base moment: when the show's thread did it, or when its time-base
   // moment fell if the thread, running ahead of its output, did it earlier.
   std::string trace_path;
+  // The show starts again each time it ends by itself (the program runs its loop), in the same
+  // window, on a time base that goes on: the window keeps the last picture between the runs, and
+  // each run's first frame follows the last one's at the frame pace.
+  bool loop = false;
+  // The sound card is not opened at all; the show keeps the very same time.
+  bool mute = false;
+  // The window starts in full screen.
+  bool full_screen = false;
 };
 int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end,
                      const LiveOptions& options = {});

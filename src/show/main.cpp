@@ -25,12 +25,15 @@ struct OptionEntry {
 constexpr OptionEntry OPTIONS[] = {
     {"--data", "DIR", "run the show in DIR, the folder of its five data files"},
     {"--trace", "FILE", "write the show's trace events to FILE, one JSON line each"},
+    {"--loop", "", "start the show again each time it ends by itself, until Escape"},
+    {"--mute", "", "run the show in silence, without opening the sound device"},
+    {"--fullscreen", "", "start in full screen (the pointer hides while it is still)"},
     {"--help", "", "print this help and exit"},
     {"--version", "", "print the version and exit"},
 };
 
 void print_usage(std::ostream& out) {
-  out << "usage: veldorin [--data DIR] [--trace FILE]\n"
+  out << "usage: veldorin [--data DIR] [--trace FILE] [--loop] [--mute] [--fullscreen]\n"
          "The Christmas-night show in a window; Escape ends it, F11 or Alt+Enter switches to\n"
          "full screen. Without --data it runs in the current folder, or in the installed data\n"
          "folder when the current one holds none of its files.\n";
@@ -82,6 +85,12 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
       command.data_dir = *value;
     } else if (arg == "--trace") {
       command.live.trace_path = *value;
+    } else if (arg == "--loop") {
+      command.live.loop = true;
+    } else if (arg == "--mute") {
+      command.live.mute = true;
+    } else if (arg == "--fullscreen") {
+      command.live.full_screen = true;
     } else if (arg == "--help") {
       command.help = true;
     } else {
@@ -119,6 +128,8 @@ int main(int argc, char** argv) {
   veldorin::platform::tell_data_file_faults_on_stderr(
       "veldorin", "run the show in the folder of its data files, or give --data DIR");
   return veldorin::platform::run_on_live_host(
-      [](veldorin::platform::Host& host) { return veldorin::run_program(host); },
+      [looping = live.loop](veldorin::platform::Host& host) {
+        return looping ? veldorin::run_program_loop(host, 0) : veldorin::run_program(host);
+      },
       [] { veldorin::end_show(); }, live);
 }

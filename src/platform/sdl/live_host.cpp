@@ -68,8 +68,9 @@ void say(const std::string& line) {
 
 class LiveHost final : public Host {
  public:
-  LiveHost(std::function<void()> end, TraceWriter& trace)
+  LiveHost(std::function<void()> end, TraceWriter& trace, const LiveOptions& options)
       : end_(std::move(end)),
+        options_(options),
         start_hundredths_(local_hundredths_at_now()),
         stdin_redirected_(input_is_redirected(STDIN_FILENO)),
         trace_(trace),
@@ -87,6 +88,7 @@ class LiveHost final : public Host {
 
   // The show's side.
   Cycles now() override { return waits_.now(); }
+  // Each run reads the local time at its start, as a new process would.
   TimeOfDay time_of_day() override { return time_of_day_after(start_hundredths_, now()); }
   KeyRead read_key() override;
   bool retrace_bit() override { return retrace_bit_at(waits_.now()); }
@@ -99,29 +101,35 @@ class LiveHost final : public Host {
     return is_terminal(STDIN_FILENO) && is_terminal(STDOUT_FILENO);
   }
   void wait_console_key() override;
+  bool start_next_run() override;
   bool tracing() const override { return trace_.is_open(); }
   void trace(std::string_view event, std::initializer_list<TraceField> fields) override;
 
   std::string figures();
   std::vector<PresentedFrame> presented();
+  // The time of day the present run started at.
   std::int64_t start_hundredths() const { return start_hundredths_; }
-  // Where the show stands on the wall clock, in seconds since the show started: when its thread
+  // Where the show stands on the wall clock, in seconds since its run started: when its thread
   // got to its present moment, but never before that moment falls on the wall clock (the time
   // base with its pauses for a held-up show). The thread runs ahead of its moments by up to the
   // run-ahead, and what it does then is presented no earlier for it.
   double wall_seconds() const {
-    const SteadyTime moment = time_.moment_of(waits_.now());
+    const SteadyTime moment = time_.moment_of(waits_.timeline_now());
     const SteadyTime thread = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(std::max(moment, thread) - wall_start_).count();
   }
 
  private:
   void end_if_asked();
+  // The window shows the show's last frames and the sound plays its last tones (unless the viewer
+  // asked to end), then the window goes.
+  void take_window_away();
   bool key_waiting() { return !stdin_redirected_ && !keys_.empty(); }
   // From any thread: the sound stops at once, and the show ends at its next wait or key check.
   void request_end();
 
   std::function<void()> end_;
+  const LiveOptions options_;
   EndingSignals signals_;
   LiveTimeBase time_;
   SteadyTime wall_start_ = time_.start();
@@ -138,6 +146,10 @@ class LiveHost final : public Host {
 
   // Show side only.
   bool display_open_ = false;
+  // A looping show closed its display at the end of a run: the window stays, with the last
+  // picture, for the next run, or goes once the loop is over.
+  bool window_kept_ = false;
+  std::int64_t runs_ = 1;
   bool ending_ = false;
   std::int64_t resyncs_traced_ = 0;
 
@@ -156,12 +168,15 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
   SDL_SetHint(SDL_HINT_APP_NAME, "Veldorin");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Veldorin");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Veldorin");
+  pump_.set_start_full_screen(options_.full_screen);
   video_ok_ = pump_.start(video_error_);
   // The show's time starts with the show, not with the window system's start.
   time_.restart();
   wall_start_ = time_.start();
   std::string why;
-  if (!speaker_.open(why)) say("no sound (" + why + "); the show goes on in silence");
+  if (!options_.mute && !speaker_.open(why)) {
+    say("no sound (" + why + "); the show goes on in silence");
+  }
 
   int status = 0;
   std::thread show([&] {
@@ -179,6 +194,7 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
       say("internal error");
       status = 1;
     }
+    if (window_kept_) take_window_away();
     show_done_ = true;
     pump_.wake(WindowPump::Wake::done);
   });
@@ -254,6 +270,14 @@ bool LiveHost::open_display(const DisplaySource& source) {
     say("cannot open the window: no display is available (" + video_error_ + ")");
     return false;
   }
+  if (window_kept_) {
+    // The window of the run before, still on the screen: no round to the window's thread, and
+    // no time lost that the time base would have to wait for.
+    window_kept_ = false;
+    display_open_ = true;
+    waits_.start_display(source);
+    return true;
+  }
   std::string why;
   const bool opened = requests_.ask(WindowRequests::Request::open_window, why,
                                     [this] { pump_.wake(WindowPump::Wake::request); });
@@ -270,20 +294,48 @@ bool LiveHost::open_display(const DisplaySource& source) {
 
 void LiveHost::close_display() {
   if (!display_open_) return;
+  display_open_ = false;
+  waits_.stop_display();
+  if (options_.loop && !end_asked_) {
+    // The next run may start in a moment, on time: the window is taken away only once the loop
+    // is over (take_window_away after the program), and then after the same wait as here.
+    window_kept_ = true;
+    return;
+  }
+  take_window_away();
+}
+
+void LiveHost::take_window_away() {
+  window_kept_ = false;
   // The window shows what the show did a delay later: its last frames are presented, and its
   // last sounds heard, before the window goes. A viewer who asked to end has no need of them.
   if (!end_asked_) {
-    const SteadyTime until = time_.moment_of(waits_.now() + LIVE_OUTPUT_DELAY_CYCLES);
+    const SteadyTime until = time_.moment_of(waits_.timeline_now() + LIVE_OUTPUT_DELAY_CYCLES);
     while (!end_asked_ && std::chrono::steady_clock::now() < until) {
       sleeper_.sleep_until(until, false);
     }
   }
-  display_open_ = false;
-  waits_.stop_display();
   std::string why;
   requests_.ask(WindowRequests::Request::close_window, why,
                 [this] { pump_.wake(WindowPump::Wake::request); });
   waits_.skip_hold_up();
+}
+
+bool LiveHost::start_next_run() {
+  if (!options_.loop || end_asked_) return false;
+  const Cycles start = next_run_start(now());
+  waits_.start_next_run(start);
+  speaker_.set_run_start(waits_.run_start());
+  start_hundredths_ = local_hundredths_at_now();
+  wall_start_ = time_.moment_of(waits_.run_start());
+  ++runs_;
+  if (tracing()) {
+    trace("run",
+          {{"number", runs_}, {"start", waits_.run_start()}, {"time_of_day", start_hundredths_}});
+    // Whoever watches the trace learns of the run's start (and the last one's exit) at once.
+    trace_.send();
+  }
+  return true;
 }
 
 void LiveHost::write_console(std::string_view text) {
@@ -354,7 +406,7 @@ int run_on_live_host(const std::function<int(Host&)>& program, const std::functi
   }
   int status = 0;
   {
-    LiveHost host(end, trace);
+    LiveHost host(end, trace, options);
     status = host.run(program);
     std::string why;
     if (!trace.close(why)) {

@@ -190,14 +190,11 @@ void ScreenWindow::hide() {
 
 void ScreenWindow::toggle_fullscreen() {
   if (window_ == nullptr) return;
-  bool fullscreen = true;
   if (placed_full_screen_) {
     place_window(window_, windowed_place_);
     placed_full_screen_ = false;
-    fullscreen = false;
   } else if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) {
     SDL_SetWindowFullscreen(window_, 0);
-    fullscreen = false;
   } else {
     // Without a window manager the request for the full screen would go unanswered (and SDL
     // would take the window to be as large as the screen while it is not): the window is moved
@@ -214,9 +211,12 @@ void ScreenWindow::toggle_fullscreen() {
       SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
   }
-  // The pointer would only stand in the way of the picture.
-  SDL_ShowCursor(fullscreen ? SDL_DISABLE : SDL_ENABLE);
   size_changed();
+}
+
+bool ScreenWindow::is_full_screen() const {
+  return window_ != nullptr &&
+         (placed_full_screen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
 }
 
 void ScreenWindow::window_event(const SDL_WindowEvent& event) {

@@ -33,6 +33,8 @@ class ScreenWindow {
   SDL_Window* sdl_window() const { return window_; }
 
   void toggle_fullscreen();
+  // In full screen, or laid over the whole screen where no window manager could put it there.
+  bool is_full_screen() const;
   // What the window system tells of the window: a new size lays the picture out again, an exposed
   // window is sent whole at the next present().
   void window_event(const SDL_WindowEvent& event);

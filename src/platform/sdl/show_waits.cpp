@@ -24,12 +24,20 @@ ShowWaits::ShowWaits(LiveTimeBase& time, FrameHandover& frames, std::function<vo
 void ShowWaits::start_display(const DisplaySource& source) {
   source_ = source;
   frames_.forget_last();
-  schedule_.start_at(now_);
+  schedule_.start_at(now());
 }
 
 void ShowWaits::stop_display() {
   source_ = {};
   schedule_.stop();
+}
+
+void ShowWaits::start_next_run(Cycles start) {
+  // start + the lead-in is the blank of a frame of the present run: the next run's frame 0.
+  frame_base_ += first_frame_at_or_after(start + blank_start_cycle(0));
+  const Cycles at = run_start_ + start;
+  move_to(at);
+  run_start_ = at;
 }
 
 void ShowWaits::skip_hold_up() {
@@ -42,8 +50,8 @@ void ShowWaits::move_to(Cycles t) {
   now_ = t;
   // The display as the show left it is what every blank it slept through shows; the first of
   // them is where the change appears.
-  if (const auto frame = schedule_.take_begun(now_)) {
-    if (frames_.compose(source_, *frame, blank_start_cycle(*frame)) ==
+  if (const auto frame = schedule_.take_begun(now())) {
+    if (frames_.compose(source_, frame_base_ + *frame, run_start_ + blank_start_cycle(*frame)) ==
         FrameHandover::Handed::first) {
       window_untold_ = true;
     }
@@ -55,14 +63,16 @@ void ShowWaits::compose_ahead(Cycles deadline) {
   // display as it stands, and the window can have that frame before its moment. Should the show
   // wake earlier and draw, the frame is composed again at the blank.
   const Cycles blank = schedule_.next_blank();
-  if (blank > deadline) return;
-  if (frames_.compose(source_, first_frame_at_or_after(blank), blank) ==
+  if (blank == NEVER || run_start_ + blank > deadline) return;
+  if (frames_.compose(source_, frame_base_ + first_frame_at_or_after(blank), run_start_ + blank) ==
       FrameHandover::Handed::first) {
     window_untold_ = true;
   }
 }
 
-Sleeper::Woke ShowWaits::sleep_until(Cycles deadline, Sleeper& sleeper, int input_fd) {
+Sleeper::Woke ShowWaits::sleep_until(Cycles run_deadline, Sleeper& sleeper, int input_fd) {
+  // Everything below is on the live time base.
+  const Cycles deadline = run_deadline == NEVER ? NEVER : run_start_ + run_deadline;
   compose_ahead(deadline);
   if (window_untold_) {
     window_untold_ = false;

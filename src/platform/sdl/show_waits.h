@@ -42,7 +42,17 @@ class ShowWaits {
   ShowWaits(LiveTimeBase& time, FrameHandover& frames, std::function<void()> tell_window,
             std::function<void()> before_wait);
 
-  Cycles now() const { return now_; }
+  // The show's moment on the time base of its run (a looping show starts each run at 0).
+  Cycles now() const { return now_ - run_start_; }
+  // The same on the live time base, which goes on across the runs: the window and the sound
+  // card keep to it.
+  Cycles timeline_now() const { return now_; }
+  Cycles run_start() const { return run_start_; }
+
+  // The next run of a looping show starts `start` cycles into the present run's time base (the
+  // display is closed): its frame 0 takes the number that frame of the ended run's pace would have
+  // had, so that the window sees the frames of both runs as one sequence.
+  void start_next_run(Cycles start);
 
   // Frames are composed from `source` at the start of every blank the show's time passes.
   void start_display(const DisplaySource& source);
@@ -51,7 +61,7 @@ class ShowWaits {
   // show's: the time base waits for it.
   void skip_hold_up();
 
-  // Waits until `deadline` on the show's time (NEVER: until woken), until `sleeper` is woken or
+  // Waits until `deadline` on the run's time (NEVER: until woken), until `sleeper` is woken or
   // `input_fd` (if not -1) can be read; the thread sleeps only as far as the run-ahead asks. The
   // show's time then stands at the deadline, or (after an earlier wake) at the time base's moment
   // or where it stood already, whichever is later.
@@ -80,9 +90,12 @@ class ShowWaits {
   FrameHandover& frames_;
   std::function<void()> tell_window_;
   std::function<void()> before_wait_;
-  Cycles now_ = 0;
+  Cycles now_ = 0;  // on the live time base
+  Cycles run_start_ = 0;
+  // Frame k of the run is frame frame_base_ + k to the window.
+  std::int64_t frame_base_ = 0;
   DisplaySource source_;
-  FrameSchedule schedule_;
+  FrameSchedule schedule_;  // on the run's time base
   std::int64_t hold_ups_ = 0;
   Cycles held_up_cycles_ = 0;
   bool hold_up_untold_ = false;

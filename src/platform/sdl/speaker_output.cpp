@@ -120,7 +120,7 @@ void SpeakerOutput::generator_change(Cycles at, std::uint16_t divisor) {
   // Nobody takes the changes from a lost device: they would pile up for the rest of the show.
   if (device_ == 0 || muted_ || lost_) return;
   const std::lock_guard lock(pending_mutex_);
-  pending_.emplace_back(at, divisor);
+  pending_.emplace_back(run_start_ + at, divisor);
 }
 
 SpeakerOutput::Figures SpeakerOutput::figures() {

@@ -43,6 +43,9 @@ class SpeakerOutput : public AudioSink {
   bool lose(SDL_AudioDeviceID which);
   void close();
 
+  // The show gives its changes on the time base of its run; a looping show's next run starts at
+  // `start` on the live time base, which the sound keeps to across the runs. Show side.
+  void set_run_start(Cycles start) { run_start_ = start; }
   void generator_change(Cycles at, std::uint16_t divisor) override;
 
   struct Figures {
@@ -88,6 +91,7 @@ class SpeakerOutput : public AudioSink {
   void fill(std::int16_t* out, std::size_t count);
 
   const LiveTimeBase& time_base_;
+  Cycles run_start_ = 0;  // show side
   SDL_AudioDeviceID device_ = 0;
   std::atomic<bool> muted_{false};
   std::atomic<bool> lost_{false};

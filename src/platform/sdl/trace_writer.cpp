@@ -35,6 +35,11 @@ void TraceWriter::add(std::string_view line) {
 
 void TraceWriter::hand_off() {
   if (gathered_.size() < HAND_OFF_BYTES) return;
+  send();
+}
+
+void TraceWriter::send() {
+  if (gathered_.empty()) return;
   {
     const std::lock_guard lock(mutex_);
     pending_ += gathered_;
@@ -51,8 +56,11 @@ void TraceWriter::run() {
     writing.swap(pending_);
     const bool last = closing_;
     lock.unlock();
-    const bool ok =
-        writing.empty() || std::fwrite(writing.data(), 1, writing.size(), file_) == writing.size();
+    // Each piece reaches the file whole, not a buffer's worth of it: a reader of the file sees the
+    // lines a moment after they were handed over.
+    const bool ok = writing.empty() ||
+                    (std::fwrite(writing.data(), 1, writing.size(), file_) == writing.size() &&
+                     std::fflush(file_) == 0);
     const int error = errno;
     writing.clear();
     lock.lock();

@@ -28,6 +28,9 @@ class TraceWriter {
   // Show side, at a moment it can spare: what was gathered goes to the writer when it is enough
   // to be worth the writer's wake-up.
   void hand_off();
+  // Show side: everything gathered goes to the writer now, to be in the file in a moment (the
+  // end of a run, which whoever watches the file waits for).
+  void send();
 
   // Everything still gathered is written and the file closed. False with the reason when any
   // write failed.

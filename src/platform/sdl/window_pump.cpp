@@ -139,6 +139,9 @@ void WindowPump::wake(Wake what) {
 int WindowPump::timeout_ms() {
   int timeout = -1;
   if (links_.end_asked) timeout = ENDING_LOOK_MS;
+  if (const int pointer = pointer_.timeout_ms(SDL_GetTicks()); pointer >= 0) {
+    timeout = timeout < 0 ? pointer : std::min(timeout, pointer);
+  }
   if (redraw_) return 0;
   if (!window_.is_shown()) return timeout;
   const Cycles next = links_.frames.next_cycle();
@@ -214,6 +217,7 @@ bool WindowPump::own_wait() {
 }
 
 void WindowPump::look_after_window() {
+  pointer_.look(SDL_GetTicks());
   if (links_.end_asked && !end_noted_) viewer_asks_to_end();
   if (window_.is_open() && window_reported_missing(window_.sdl_window())) window_lost();
   if (end_noted_ && !links_.show_done && SDL_GetTicks() - end_asked_at_ms_ > END_GRACE_MS) {
@@ -270,7 +274,12 @@ void WindowPump::handle(const SDL_Event& e) {
       links_.requests.answer([&](WindowRequests::Request request, std::string& why) {
         if (request == WindowRequests::Request::open_window) {
           redraw_ = true;
-          return window_.open(why);
+          const bool opened = window_.open(why);
+          if (opened && start_full_screen_) {
+            start_full_screen_ = false;
+            toggle_full_screen();
+          }
+          return opened;
         }
         window_.hide();
         return true;
@@ -306,6 +315,11 @@ void WindowPump::handle(const SDL_Event& e) {
     case SDL_TEXTINPUT:
       handle_text(e.text.text);
       break;
+    case SDL_MOUSEMOTION:
+      // A report of where the pointer stands (the first, as it enters the window) moves it
+      // nowhere; only a motion that goes somewhere shows the pointer.
+      if (e.motion.xrel != 0 || e.motion.yrel != 0) pointer_.moved(SDL_GetTicks());
+      break;
     default:
       break;
   }
@@ -322,7 +336,7 @@ void WindowPump::handle_key_down(const SDL_KeyboardEvent& key) {
   if (is_fullscreen_toggle(usage, mods)) {
     // The window keeps these keys; holding one down does not flip the screen back and forth.
     drop_text_ = true;
-    if (!key.repeat) window_.toggle_fullscreen();
+    if (!key.repeat) toggle_full_screen();
     return;
   }
   const SDL_Keycode sym = key.keysym.sym;
@@ -330,6 +344,11 @@ void WindowPump::handle_key_down(const SDL_KeyboardEvent& key) {
   const KeyPress press = key_for_press(usage, mods, letter);
   drop_text_ = press.kind != KeyPress::Kind::text;
   if (press.kind == KeyPress::Kind::key) push_key(press.key);
+}
+
+void WindowPump::toggle_full_screen() {
+  window_.toggle_fullscreen();
+  pointer_.full_screen(window_.is_full_screen());
 }
 
 void WindowPump::handle_text(const char* text) {

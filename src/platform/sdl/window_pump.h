@@ -18,6 +18,7 @@
 #include "platform/sdl/ending_signals.h"
 #include "platform/sdl/frame_handover.h"
 #include "platform/sdl/live_clock.h"
+#include "platform/sdl/pointer_hider.h"
 #include "platform/sdl/screen_window.h"
 #include "platform/sdl/speaker_output.h"
 #include "platform/sdl/window_requests.h"
@@ -47,6 +48,8 @@ class WindowPump {
   WindowPump(const WindowPump&) = delete;
   WindowPump& operator=(const WindowPump&) = delete;
 
+  // The window goes to full screen as soon as it first opens. Before start().
+  void set_start_full_screen(bool full) { start_full_screen_ = full; }
   // Starts the window system on a display a viewer can see. False with the reason otherwise.
   bool start(std::string& why);
   // Serves the window system until the show is done.
@@ -88,6 +91,7 @@ class WindowPump {
   void present_due();
   void handle(const SDL_Event& e);
   void handle_key_down(const SDL_KeyboardEvent& key);
+  void toggle_full_screen();
   void handle_text(const char* text);
   void push_key(const KeyRead& key);
   void viewer_asks_to_end();
@@ -101,6 +105,8 @@ class WindowPump {
   std::uint32_t event_base_ = 0;
   bool drop_text_ = false;
   bool window_lost_ = false;
+  bool start_full_screen_ = false;
+  PointerHider pointer_{[](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }};
   bool redraw_ = false;
   bool end_noted_ = false;  // the window is gone and the wait for the show's end has begun
   std::uint32_t end_asked_at_ms_ = 0;

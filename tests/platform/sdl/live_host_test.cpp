@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace veldorin::platform {
 namespace {
@@ -153,6 +154,63 @@ TEST(LiveHost, TheTraceHasTheVirtualHostsLinesWithTheWallClockBeside) {
                 "", options),
             1);
   EXPECT_FALSE(ran);
+}
+
+TEST(LiveHost, ALoopingHostStartsEachRunAtZeroAtTheNextFrameSlotOfTheTimeBaseThatGoesOn) {
+  char path[] = "/tmp/veldorin-live-trace-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  LiveOptions options;
+  options.trace_path = path;
+  options.loop = true;
+  std::int64_t second_start_hundredths = -1;
+  const int status = run_headless(
+      [&](Host& h) {
+        h.wait(WATCH_CLOCK, NEVER);
+        EXPECT_EQ(h.now(), TICK_CYCLES);
+        h.trace("exit", {{"status", std::int64_t{0}}});
+        EXPECT_TRUE(h.start_next_run());
+        // The new run's own time, and the time of day read at its start.
+        EXPECT_EQ(h.now(), 0);
+        EXPECT_FALSE(h.retrace_bit());
+        second_start_hundredths = live_host_start_hundredths(h);
+        EXPECT_EQ(hundredths_of(h.time_of_day()), second_start_hundredths);
+        EXPECT_LT(live_host_wall_seconds(h), 0.05);
+        h.wait(WATCH_CLOCK, NEVER);
+        EXPECT_EQ(h.now(), TICK_CYCLES);  // its deadlines on its own time
+        h.trace("exit", {{"status", std::int64_t{0}}});
+        return 0;
+      },
+      "", options);
+  EXPECT_EQ(status, 0);
+  // The second run starts on the time base that goes on, at the first frame slot after the end.
+  const Cycles start = next_run_start(TICK_CYCLES);
+
+  std::istringstream lines(read_all(path));
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) all.push_back(line);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].rfind(R"({"t":0.054925,"cycle":65536,"wall":)", 0), 0u) << all[0];
+  EXPECT_EQ(all[1], R"({"t":0.000000,"cycle":0,"wall":0.000000,"ev":"run","number":2,"start":)" +
+                        std::to_string(start) + R"(,"time_of_day":)" +
+                        std::to_string(second_start_hundredths) + "}");
+  // The second run's lines count from its start, the wall clock's too.
+  EXPECT_EQ(all[2].rfind(R"({"t":0.054925,"cycle":65536,"wall":)", 0), 0u) << all[2];
+  const auto wall_at = all[2].find(R"("wall":)");
+  ASSERT_NE(wall_at, std::string::npos);
+  const double wall = std::stod(all[2].substr(wall_at + 7));
+  EXPECT_GE(wall, 0.054925 - 1e-6);
+  EXPECT_LT(wall, 0.054925 + 0.5);
+  unlink(path);
+
+  // A host that is not looping shows one run only.
+  run_headless(
+      [](Host& h) {
+        EXPECT_FALSE(h.start_next_run());
+        return 0;
+      },
+      "");
 }
 
 }  // namespace

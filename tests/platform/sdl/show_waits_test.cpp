@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/output_delay.h"
 
 namespace veldorin::platform {
@@ -145,6 +148,59 @@ TEST(ShowWaits, TheShowRunsAheadOfTheTimeBaseByABoundedAmountAndSleepsOnceForMan
   EXPECT_EQ(waits.sleep_until(NEVER, sleeper, -1), Sleeper::Woke::by_wake);
   EXPECT_GE(waits.now(), before);
   EXPECT_LT(waits.now(), before + ShowWaits::RUN_AHEAD_MOST_CYCLES);
+}
+
+TEST(ShowWaits, TheNextRunCountsItsTimeFromZeroWhileItsFramesFollowTheLastRunsOnTheTimeBase) {
+  LiveTimeBase time;
+  FrameHandover frames;
+  ShowWaits waits(time, frames, nullptr, nullptr);
+  Sleeper sleeper;
+  Display d;
+  waits.start_display(d.source());
+  std::vector<std::pair<std::int64_t, Cycles>> shown;  // number, cycle
+  const auto take_all = [&] {
+    while (const ComposedFrame* f = frames.take_due(frames.next_cycle())) {
+      shown.emplace_back(f->number, f->cycle);
+      if (frames.next_cycle() == NEVER) break;
+    }
+  };
+  for (std::int64_t frame = 0; frame <= 3; ++frame) {
+    d.pixels[0] = static_cast<std::uint8_t>(frame + 1);  // every frame differs
+    waits.sleep_until(blank_start_cycle(frame), sleeper, -1);
+    take_all();
+  }
+  waits.stop_display();
+  const Cycles end = waits.now();
+  ASSERT_EQ(end, blank_start_cycle(3));
+
+  const Cycles start = next_run_start(end);
+  waits.start_next_run(start);
+  EXPECT_EQ(waits.now(), 0);
+  EXPECT_EQ(waits.run_start(), start);
+  EXPECT_EQ(waits.timeline_now(), start);
+  waits.start_display(d.source());
+  // The deadlines are on the run's time: the waits end at the run's frames on the time base.
+  for (std::int64_t frame = 0; frame <= 1; ++frame) {
+    d.pixels[0] = static_cast<std::uint8_t>(frame + 10);
+    waits.sleep_until(blank_start_cycle(frame), sleeper, -1);
+  }
+  EXPECT_EQ(waits.now(), blank_start_cycle(1));
+  EXPECT_EQ(waits.timeline_now(), start + blank_start_cycle(1));
+  EXPECT_GE(time.now(), start + blank_start_cycle(1) - ShowWaits::RUN_AHEAD_MOST_CYCLES);
+  take_all();
+
+  // Frames 0 to 3, then the next run's frames 0 and 1 as frames 4 and 5, at the next run's
+  // blanks, a frame's time after the last run's.
+  ASSERT_EQ(shown.size(), 6u);
+  for (std::int64_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(shown[i], std::make_pair(i, blank_start_cycle(i)));
+  }
+  EXPECT_EQ(shown[4], std::make_pair(std::int64_t{4}, start + blank_start_cycle(0)));
+  EXPECT_EQ(shown[5], std::make_pair(std::int64_t{5}, start + blank_start_cycle(1)));
+  EXPECT_NEAR(static_cast<double>(shown[4].second - shown[3].second),
+              static_cast<double>(blank_start_cycle(4) - blank_start_cycle(3)), 1.0);
+  EXPECT_EQ(frames.frames_passed_over(), 0);
+  EXPECT_EQ(waits.hold_ups(), 0);
 }
 
 }  // namespace
