@@ -2,6 +2,7 @@
 // choose only where and how it is presented (the folder of its data files, a trace of it), never
 // what it does.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "platform/data_folder.h"
 #include "platform/live_host.h"
+#include "platform/window_id.h"
 #include "show/show_driver.h"
 
 namespace {
@@ -25,15 +27,17 @@ struct OptionEntry {
 constexpr OptionEntry OPTIONS[] = {
     {"--data", "DIR", "run the show in DIR, the folder of its five data files"},
     {"--trace", "FILE", "write the show's trace events to FILE, one JSON line each"},
+    {"--window-id", "ID", "draw into the existing X window ID, decimal or 0x hexadecimal"},
     {"--help", "", "print this help and exit"},
     {"--version", "", "print the version and exit"},
 };
 
 void print_usage(std::ostream& out) {
-  out << "usage: veldorin [--data DIR] [--trace FILE]\n"
+  out << "usage: veldorin [--data DIR] [--trace FILE] [--window-id ID]\n"
          "The Christmas-night show in a window; Escape ends it, F11 or Alt+Enter switches to\n"
          "full screen. Without --data it runs in the current folder, or in the installed data\n"
-         "folder when the current one holds none of its files.\n";
+         "folder when the current one holds none of its files. Without --window-id it draws\n"
+         "into the window XSCREENSAVER_WINDOW names, as a screen saver, when that is set.\n";
   for (const OptionEntry& option : OPTIONS) {
     std::string left = "  " + std::string(option.name);
     if (!option.value.empty()) left += " " + std::string(option.value);
@@ -82,10 +86,29 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
       command.data_dir = *value;
     } else if (arg == "--trace") {
       command.live.trace_path = *value;
+    } else if (arg == "--window-id") {
+      const auto id = veldorin::platform::parse_window_id(*value);
+      if (!id) {
+        error = "--window-id needs a window's id, decimal or 0x hexadecimal: " + *value;
+        return std::nullopt;
+      }
+      command.live.window_id = *id;
     } else if (arg == "--help") {
       command.help = true;
     } else {
       command.version = true;
+    }
+  }
+  // A screen saver hands the program it starts its window this way; an id given on the command
+  // line comes first.
+  if (command.live.window_id == 0 && !command.help && !command.version) {
+    if (const char* named = std::getenv("XSCREENSAVER_WINDOW"); named != nullptr && *named != 0) {
+      const auto id = veldorin::platform::parse_window_id(named);
+      if (!id) {
+        error = std::string("XSCREENSAVER_WINDOW is not a window's id: ") + named;
+        return std::nullopt;
+      }
+      command.live.window_id = *id;
     }
   }
   return command;

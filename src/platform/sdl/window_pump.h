@@ -49,6 +49,9 @@ class WindowPump {
 
   // Starts the window system on a display a viewer can see. False with the reason otherwise.
   bool start(std::string& why);
+  // Before start(): the show is drawn into this existing X window of another program's (0: a
+  // window of its own), and ends when that window is destroyed.
+  void draw_into(std::uint32_t foreign_id) { window_.draw_into(foreign_id); }
   // Serves the window system until the show is done.
   void run();
   // The window goes; SDL may then be shut down unless the window was destroyed from outside
