@@ -55,8 +55,9 @@ add_custom_target(veldorin_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/dist/change
 install(FILES ${CMAKE_BINARY_DIR}/dist/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The desktop entry starts the show, by its full path, in the folder of its data files, and the
-# screen savers' entry (below) by the same path; both paths are those of the prefix installed to,
-# so the entries are written at install time.
+# screen savers' entry (below) names that folder with --data, as screen savers start a program
+# wherever they stand; both paths are those of the prefix installed to, so the entries are written
+# at install time.
 install(CODE "
   set(VELDORIN_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/veldorin\")
   set(VELDORIN_DATA_DIR \"\${CMAKE_INSTALL_PREFIX}/${VELDORIN_DATA_SUBDIR}\")

@@ -63,7 +63,7 @@ done
 # silent.
 saver="$root/usr/share/applications/screensavers/veldorin.desktop"
 for line in 'Type=Application' 'Name=Veldorin' 'TryExec=/usr/bin/veldorin' \
-            'Exec="/usr/bin/veldorin" --loop --mute' 'Categories=Screensaver;'; do
+            'Exec="/usr/bin/veldorin" --data "/usr/share/veldorin" --loop --mute' 'Categories=Screensaver;'; do
   grep -qxF "$line" "$saver" 2>/dev/null || fail "the screen savers' entry lacks $line"
 done
 hack="$root/usr/share/xscreensaver/config/veldorin.xml"

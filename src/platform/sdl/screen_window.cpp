@@ -155,7 +155,10 @@ bool ScreenWindow::open_foreign(std::string& why) {
   // Always into the window's memory: a GL context would claim a window that is not ours, and its
   // visual is the owner's choice.
   if (!open_surface()) {
-    why = std::string("cannot draw into the window ") + id + ": " + sdl_reason();
+    why = std::string("cannot draw into the window ") + id + ": " +
+          (SDL_GetWindowSurface(window_) != nullptr
+               ? std::string("its pixels are not 8-bit red, green and blue")
+               : sdl_reason());
     close();
     return false;
   }

@@ -3,7 +3,7 @@
 # starts the show in the folder of its data files, as a desktop menu would (standard input from
 # /dev/null): the show finds its files and its picture fades in. The screen savers' entry starts
 # the installed show from a folder without data files, in the window a daemon hands it by
-# XSCREENSAVER_WINDOW, until that window goes. Skips (77) only without Xvfb.
+# XSCREENSAVER_WINDOW, in the installed data folder it names, until that window goes. Skips (77) only without Xvfb.
 #
 # Usage: install_test.sh BUILD_DIR DATA_WRITER TEST_WINDOW
 set -u
@@ -72,12 +72,16 @@ grep -qx "Categories=Screensaver;" "$saver" || fail "the screen savers' entry is
 [ -f "$prefix/share/xscreensaver/config/veldorin.xml" ] || fail "no hack description for xscreensaver"
 read -r -a command <<<"$(sed -n 's/^Exec=//p' "$saver" | tr -d '"')"
 [ "${command[0]}" = "$prefix/bin/veldorin" ] || fail "the screen savers' entry runs '${command[0]}'"
+[ "${command[1]} ${command[2]}" = "--data $prefix/share/veldorin" ] ||
+  fail "the screen savers' entry does not name the installed data folder: ${command[*]}"
 # Each of its options is one the show takes. --loop and --mute come with the looping show, built
 # apart from the foreign window: a build without them yet tries the entry without them, and says so.
 "$prefix/bin/veldorin" --help >"$work/help"
 tried=("${command[0]}")
 for option in "${command[@]:1}"; do
-  if grep -q "^  $option\b" "$work/help"; then
+  if [ "${option#--}" = "$option" ]; then
+    tried+=("$option")  # the value of the option before it
+  elif grep -q "^  $option\b" "$work/help"; then
     tried+=("$option")
   elif [ "$option" = --loop ] || [ "$option" = --mute ]; then
     echo "NOTE: this build has no $option yet; the entry is tried without it"
@@ -104,7 +108,8 @@ for _ in $(seq 120); do
   sleep 0.25
 done
 [ -n "$drawn" ] || fail "the screen savers' entry draws no picture in its window: $(cat "$work/out" "$work/err")"
-grep -q "the installed data folder" "$work/err" || fail "the screen saver did not use the installed data folder: $(cat "$work/err")"
+# Screen savers may show what a program writes on standard error over its picture: nothing here.
+[ -s "$work/err" ] && fail "the screen saver told on standard error: $(cat "$work/err")"
 echo destroy >&"${SAVER_WINDOW[1]}"
 finish_show 5
 status=$?
