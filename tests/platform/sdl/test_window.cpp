@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     XCloseDisplay(display);
     return 0;
   }
-  const int width = std::atoi(argv[1]);
-  const int height = std::atoi(argv[2]);
+  const auto width = static_cast<unsigned>(std::atoi(argv[1]));
+  const auto height = static_cast<unsigned>(std::atoi(argv[2]));
   // A white background: the show's black bars are its own drawing, not the window's background.
   const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width,
                                             height, 0, 0, WhitePixel(display, screen));
