@@ -1,6 +1,7 @@
 # What cmake --install puts in place beside the two programs (each program's own list installs
 # it): the show's data files in a folder of their own, a desktop entry, the icon at every size
-# desktops ask for, the AppStream description, the manual pages and the licence.
+# desktops ask for, the AppStream description, the entries screen savers find it by, the manual
+# pages and the licence.
 
 set(VELDORIN_DATA_SUBDIR ${CMAKE_INSTALL_DATADIR}/veldorin)
 foreach(name ${VELDORIN_DATA_NAMES})
@@ -53,8 +54,10 @@ add_custom_command(
 add_custom_target(veldorin_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/dist/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/dist/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The desktop entry starts the show, by its full path, in the folder of its data files; both are
-# those of the prefix installed to, so it is written at install time.
+# The desktop entry starts the show, by its full path, in the folder of its data files, and the
+# screen savers' entry (below) names that folder with --data, as screen savers start a program
+# wherever they stand; both paths are those of the prefix installed to, so the entries are written
+# at install time.
 install(CODE "
   set(VELDORIN_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/veldorin\")
   set(VELDORIN_DATA_DIR \"\${CMAKE_INSTALL_PREFIX}/${VELDORIN_DATA_SUBDIR}\")
@@ -62,4 +65,15 @@ install(CODE "
                  \"${CMAKE_BINARY_DIR}/dist/veldorin.desktop\" @ONLY)
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
        TYPE FILE FILES \"${CMAKE_BINARY_DIR}/dist/veldorin.desktop\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/dist/veldorin-screensaver.desktop.in\"
+                 \"${CMAKE_BINARY_DIR}/dist/screensavers/veldorin.desktop\" @ONLY)
+  file(INSTALL
+       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/screensavers\"
+       TYPE FILE FILES \"${CMAKE_BINARY_DIR}/dist/screensavers/veldorin.desktop\")
 ")
+
+# The show as a screen saver: the hack description the settings of xscreensaver read (named after
+# the program), and, above, the desktop entry the MATE, Xfce and GNOME screen savers list. Both run
+# the show over and over without sound, in the window the daemon hands it.
+install(FILES ${PROJECT_SOURCE_DIR}/dist/veldorin.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)

@@ -2,6 +2,7 @@
 // clocks.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ struct LiveOptions {
   bool mute = false;
   // The window starts in full screen.
   bool full_screen = false;
+  // When not 0, the show is drawn into this existing X window, which another program made and
+  // keeps (a screen saver's), instead of a window of its own; its keys then come from standard
+  // input alone. The show ends when that window is destroyed.
+  std::uint32_t window_id = 0;
 };
 int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end,
                      const LiveOptions& options = {});

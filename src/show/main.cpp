@@ -2,6 +2,7 @@
 // choose only where and how it is presented (the folder of its data files, a trace of it), never
 // what it does.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "platform/data_folder.h"
 #include "platform/live_host.h"
+#include "platform/window_id.h"
 #include "show/show_driver.h"
 
 namespace {
@@ -28,15 +30,18 @@ constexpr OptionEntry OPTIONS[] = {
     {"--loop", "", "start the show again each time it ends by itself, until Escape"},
     {"--mute", "", "run the show in silence, without opening the sound device"},
     {"--fullscreen", "", "start in full screen (the pointer hides while it is still)"},
+    {"--window-id", "ID", "draw into the existing X window ID, decimal or 0x hexadecimal"},
     {"--help", "", "print this help and exit"},
     {"--version", "", "print the version and exit"},
 };
 
 void print_usage(std::ostream& out) {
-  out << "usage: veldorin [--data DIR] [--trace FILE] [--loop] [--mute] [--fullscreen]\n"
+  out << "usage: veldorin [--data DIR] [--trace FILE] [--loop] [--mute]\n"
+         "                [--fullscreen | --window-id ID]\n"
          "The Christmas-night show in a window; Escape ends it, F11 or Alt+Enter switches to\n"
          "full screen. Without --data it runs in the current folder, or in the installed data\n"
-         "folder when the current one holds none of its files.\n";
+         "folder when the current one holds none of its files. Without --window-id it draws\n"
+         "into the window XSCREENSAVER_WINDOW names, as a screen saver, when that is set.\n";
   for (const OptionEntry& option : OPTIONS) {
     std::string left = "  " + std::string(option.name);
     if (!option.value.empty()) left += " " + std::string(option.value);
@@ -91,10 +96,34 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
       command.live.mute = true;
     } else if (arg == "--fullscreen") {
       command.live.full_screen = true;
+    } else if (arg == "--window-id") {
+      const auto id = veldorin::platform::parse_window_id(*value);
+      if (!id) {
+        error = "--window-id needs a window's id, decimal or 0x hexadecimal: " + *value;
+        return std::nullopt;
+      }
+      command.live.window_id = *id;
     } else if (arg == "--help") {
       command.help = true;
     } else {
       command.version = true;
+    }
+  }
+  if (command.live.full_screen && command.live.window_id != 0) {
+    error = "--fullscreen and --window-id do not go together: the window given has its own size";
+    return std::nullopt;
+  }
+  // A screen saver hands the program it starts its window this way; an id given on the command
+  // line comes first, and a full screen asked for there is the show's own window.
+  if (command.live.window_id == 0 && !command.live.full_screen && !command.help &&
+      !command.version) {
+    if (const char* named = std::getenv("XSCREENSAVER_WINDOW"); named != nullptr && *named != 0) {
+      const auto id = veldorin::platform::parse_window_id(named);
+      if (!id) {
+        error = std::string("XSCREENSAVER_WINDOW is not a window's id: ") + named;
+        return std::nullopt;
+      }
+      command.live.window_id = *id;
     }
   }
   return command;

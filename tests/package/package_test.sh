@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cpack -G DEB makes veldorin_VERSION_ARCH.deb with the two programs, the five data files in
 # /usr/share/veldorin, the desktop entry, the icon at every size, the AppStream description, the
-# manual pages, the licence and the changelog, and Depends worked out from the shared libraries.
+# screen savers' entries, the manual pages, the licence and the changelog, and Depends worked out
+# from the shared libraries.
 # Unpacked, the render tool run from an empty folder uses the package's data folder. lintian, when
 # it is installed, finds no error. Skips (77) only without Debian's packaging tools.
 #
@@ -57,6 +58,26 @@ for line in 'Type=Application' 'Name=Veldorin' 'Exec="/usr/bin/veldorin"' 'Icon=
             'Path=/usr/share/veldorin' 'Terminal=false'; do
   grep -qxF "$line" "$entry" 2>/dev/null || fail "the desktop entry lacks $line"
 done
+# The screen savers' entries: the desktop entry the MATE, Xfce and GNOME screen savers list, and
+# the hack description of xscreensaver's settings, both running the installed show over and over,
+# silent.
+saver="$root/usr/share/applications/screensavers/veldorin.desktop"
+for line in 'Type=Application' 'Name=Veldorin' 'TryExec=/usr/bin/veldorin' \
+            'Exec="/usr/bin/veldorin" --data "/usr/share/veldorin" --loop --mute' 'Categories=Screensaver;'; do
+  grep -qxF "$line" "$saver" 2>/dev/null || fail "the screen savers' entry lacks $line"
+done
+hack="$root/usr/share/xscreensaver/config/veldorin.xml"
+if command -v xmllint >/dev/null 2>&1; then
+  [ "$(xmllint --xpath 'string(/screensaver/@name)' "$hack" 2>&1)" = veldorin ] ||
+    fail "the hack description is not that of veldorin: $(xmllint --noout "$hack" 2>&1)"
+  [ "$(xmllint --xpath 'string(/screensaver/command/@arg)' "$hack")" = --loop ] ||
+    fail "the hack description does not run the show over and over"
+  [ "$(xmllint --xpath 'string(/screensaver/boolean[@id="mute"]/@arg-set)' "$hack")" = --mute ] ||
+    fail "the hack description cannot make the show silent"
+else
+  grep -q '<screensaver name="veldorin"' "$hack" 2>/dev/null || fail "no hack description"
+fi
+
 for size in 16 32 48 64 128 256; do
   icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/veldorin.png"
   file -b "$icon" 2>/dev/null | grep -q "^PNG image data, $size x $size," ||
@@ -77,6 +98,7 @@ zcat "$root/usr/share/doc/veldorin/changelog.gz" 2>/dev/null | head -1 | grep -q
 expected=$(cat <<LIST
 usr/bin/veldorin
 usr/bin/veldorin-render
+usr/share/applications/screensavers/veldorin.desktop
 usr/share/applications/veldorin.desktop
 usr/share/doc/veldorin/changelog.gz
 usr/share/doc/veldorin/copyright
@@ -89,6 +111,7 @@ usr/share/veldorin/VELD2.GFX
 usr/share/veldorin/VELDV1.PAL
 usr/share/veldorin/VELDV2.PAL
 usr/share/veldorin/VELDV3.PAL
+usr/share/xscreensaver/config/veldorin.xml
 LIST
 )
 shipped=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)

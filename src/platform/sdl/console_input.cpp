@@ -67,19 +67,25 @@ bool is_terminal(int fd) {
   return isatty(fd) == 1;
 }
 
-SingleKeyTerminal::SingleKeyTerminal(int fd) : fd_(fd) {
+bool is_foreground_terminal(int fd) {
+  return isatty(fd) == 1 && tcgetpgrp(fd) == getpgrp();
+}
+
+SingleKeyTerminal::SingleKeyTerminal(int fd, bool keep_signals) : fd_(fd) {
   if (tcgetattr(fd_, &saved_) != 0) return;
   termios raw = saved_;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  if (!keep_signals) raw.c_lflag &= static_cast<tcflag_t>(~ISIG);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   HeldTerminal& held = held_terminal();
   const std::lock_guard lock(held.mutex);
   changed_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
-  if (changed_) {
+  if (changed_ && !held.held) {
     held.held = true;
     held.fd = fd_;
     held.saved = saved_;
+    registered_ = true;
   }
 }
 
@@ -88,7 +94,7 @@ SingleKeyTerminal::~SingleKeyTerminal() {
   HeldTerminal& held = held_terminal();
   const std::lock_guard lock(held.mutex);
   tcsetattr(fd_, TCSANOW, &saved_);
-  held.held = false;
+  if (registered_) held.held = false;
 }
 
 void restore_terminal_at_once() {
@@ -112,6 +118,67 @@ bool SingleKeyTerminal::take_key() {
     [[maybe_unused]] const auto got = read(fd_, buffer, sizeof buffer);
   }
   return true;
+}
+
+void append_typed_keys(const std::uint8_t* bytes, std::size_t count,
+                       std::deque<std::uint8_t>& keys) {
+  constexpr std::uint8_t ESCAPE = 0x1B;
+  std::size_t i = 0;
+  while (i < count) {
+    if (bytes[i] != ESCAPE) {
+      keys.push_back(bytes[i++]);
+      continue;
+    }
+    if (i + 1 == count) {
+      keys.push_back(ESCAPE);
+      break;
+    }
+    // ESC [ ... final, ESC O letter (cursor and function keys), or ESC and one key (Alt with it).
+    const std::uint8_t intro = bytes[i + 1];
+    i += 2;
+    if (intro == '[') {
+      while (i < count && !(bytes[i] >= 0x40 && bytes[i] <= 0x7E)) ++i;
+      ++i;
+    } else if (intro == 'O') {
+      ++i;
+    }
+  }
+}
+
+TerminalKeys::TerminalKeys(int fd) : fd_(fd), terminal_(fd, true) {
+  terminal_.discard_typed();
+}
+
+void TerminalKeys::take_typed() {
+  if (gone_) return;
+  pollfd p{fd_, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = poll(&p, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return;
+  std::uint8_t buffer[64];
+  ssize_t got = 0;
+  do {
+    got = ::read(fd_, buffer, sizeof buffer);
+  } while (got < 0 && errno == EINTR);
+  if (got > 0) {
+    append_typed_keys(buffer, static_cast<std::size_t>(got), pending_);
+  } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+    // Hung up: no key will come, and a wait on it would end at once every time.
+    gone_ = true;
+  }
+}
+
+KeyRead TerminalKeys::read() {
+  if (pending_.empty()) take_typed();
+  KeyRead k;
+  if (pending_.empty()) return k;
+  k.status = KeyRead::Status::key;
+  k.codes = {pending_.front(), 0};
+  k.length = 1;
+  pending_.pop_front();
+  return k;
 }
 
 }  // namespace veldorin::platform

@@ -7,6 +7,10 @@
 
 #include <termios.h>
 
+#include <cstdint>
+#include <deque>
+#include <optional>
+
 #include "platform/host.h"
 
 namespace veldorin::platform {
@@ -21,12 +25,17 @@ KeyRead read_input_byte(int fd);
 // True when `fd` is a terminal.
 bool is_terminal(int fd);
 
+// True when `fd` is a terminal this process stands in the foreground of: one it may set and read
+// without being stopped for it.
+bool is_foreground_terminal(int fd);
+
 // For its lifetime the terminal on `fd` delivers each key at once, without echo, with Ctrl-C as a
-// key like any other; the terminal is left as it was found, also by a process that must end on
-// the spot (restore_terminal_at_once).
+// key like any other unless `keep_signals`; the terminal is left as it was found, also by a
+// process that must end on the spot (restore_terminal_at_once). One may be held inside another:
+// the outermost has the modes to put back on the spot.
 class SingleKeyTerminal {
  public:
-  explicit SingleKeyTerminal(int fd);
+  explicit SingleKeyTerminal(int fd, bool keep_signals = false);
   ~SingleKeyTerminal();
   SingleKeyTerminal(const SingleKeyTerminal&) = delete;
   SingleKeyTerminal& operator=(const SingleKeyTerminal&) = delete;
@@ -39,8 +48,37 @@ class SingleKeyTerminal {
  private:
   int fd_;
   bool changed_ = false;
+  bool registered_ = false;
   termios saved_{};
 };
+
+// The keys of a terminal on `fd` for a show whose window gives none (another program's window):
+// each byte typed is a key at once, without echo, while Ctrl-C and Ctrl-Z keep their signals.
+// Escape is a key of its own; the several bytes a cursor or function key sends at once are one
+// press the show has no use for, and are dropped. A terminal that has gone away gives no more.
+class TerminalKeys {
+ public:
+  explicit TerminalKeys(int fd);
+
+  // The descriptor to wait on for keys, or -1 once the terminal is gone.
+  int fd() const { return gone_ ? -1 : fd_; }
+  bool has_key() const { return !pending_.empty(); }
+  // One key without waiting, or none.
+  KeyRead read();
+
+ private:
+  void take_typed();
+
+  int fd_;
+  SingleKeyTerminal terminal_;
+  std::deque<std::uint8_t> pending_;
+  bool gone_ = false;
+};
+
+// The keys in what a terminal delivered at once: its bytes, but an escape sequence (ESC with
+// what follows it in the same delivery) is dropped and a lone ESC is the Escape key.
+void append_typed_keys(const std::uint8_t* bytes, std::size_t count,
+                       std::deque<std::uint8_t>& keys);
 
 // From any thread, when the process must end at once without its usual order: a terminal that a
 // SingleKeyTerminal holds gets its modes back.

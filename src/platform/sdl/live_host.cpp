@@ -80,7 +80,15 @@ class LiveHost final : public Host {
             time_, frames_, [this] { pump_.wake(WindowPump::Wake::frame); },
             trace.is_open() ? std::function<void()>([this] { trace_.hand_off(); }) : nullptr),
         pump_({time_, frames_, requests_, keys_, sleeper_, speaker_, signals_, end_asked_,
-               show_done_, [this] { request_end(); }}) {}
+               show_done_, [this] { request_end(); }}) {
+    pump_.draw_into(options.window_id);
+    // Another program's window sends no keys: a terminal the show runs in the foreground of gives
+    // them instead, typed there. One the show stands in the background of is left alone, as
+    // setting it would stop the process.
+    if (options.window_id != 0 && !stdin_redirected_ && is_foreground_terminal(STDIN_FILENO)) {
+      terminal_keys_.emplace(STDIN_FILENO);
+    }
+  }
 
   int run(const std::function<int(Host&)>& program);
   // Ends the process by the signal that ended the show, if one did; returns otherwise.
@@ -124,7 +132,15 @@ class LiveHost final : public Host {
   // The window shows the show's last frames and the sound plays its last tones (unless the viewer
   // asked to end), then the window goes.
   void take_window_away();
-  bool key_waiting() { return !stdin_redirected_ && !keys_.empty(); }
+  bool key_waiting() {
+    if (terminal_keys_) return terminal_keys_->has_key();
+    return !stdin_redirected_ && !keys_.empty();
+  }
+  // The descriptor whose bytes are keys, or -1 when the keys come from the window.
+  int key_input() const {
+    if (stdin_redirected_) return STDIN_FILENO;
+    return terminal_keys_ ? terminal_keys_->fd() : -1;
+  }
   // From any thread: the sound stops at once, and the show ends at its next wait or key check.
   void request_end();
 
@@ -135,6 +151,7 @@ class LiveHost final : public Host {
   SteadyTime wall_start_ = time_.start();
   std::int64_t start_hundredths_;
   const bool stdin_redirected_;
+  std::optional<TerminalKeys> terminal_keys_;
   TraceWriter& trace_;
   Sleeper sleeper_;
   KeyBuffer keys_;
@@ -208,6 +225,8 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
     pump_.run();
   }
   show.join();
+  // The terminal is as it was before the process may end by a signal.
+  terminal_keys_.reset();
   pump_.stop();
   speaker_.close();
   if (pump_.quit_allowed()) SDL_Quit();
@@ -230,6 +249,7 @@ KeyRead LiveHost::read_key() {
     return end;
   }
   if (stdin_redirected_) return read_input_byte(STDIN_FILENO);
+  if (terminal_keys_) return terminal_keys_->read();
   if (auto key = keys_.pop()) return *key;
   return {};
 }
@@ -239,7 +259,7 @@ void LiveHost::wait(unsigned watch, Cycles wake_by) {
   const Cycles deadline = wait_deadline(watch, waits_.now(), wake_by);
   const bool keys = (watch & WATCH_KEYS) != 0;
   if (keys && key_waiting()) return;
-  const int input_fd = keys && stdin_redirected_ ? STDIN_FILENO : -1;
+  const int input_fd = keys ? key_input() : -1;
   // A wait within the run-ahead does not sleep, so it would not see a byte of a redirected input
   // arrive: it looks for one first, as it looks at the window's keys.
   if (input_fd >= 0 && input_ready(input_fd)) return;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
 #include "platform/sdl/window_placement.h"
+#include "platform/sdl/window_system_guard.h"
 
 namespace veldorin::platform {
 namespace {
@@ -71,11 +74,13 @@ bool ScreenWindow::open(std::string& why) {
     changed_.forget();
     lay_out_again_ = true;
     present();
+    shown_ = true;
+    if (foreign_id_ != 0) return true;
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
-    shown_ = true;
     return true;
   }
+  if (foreign_id_ != 0) return open_foreign(why);
   SDL_Rect usable{0, 0, 1024, 768};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     SDL_DisplayMode mode;
@@ -125,6 +130,41 @@ bool ScreenWindow::open(std::string& why) {
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   shown_ = true;
+  present();
+  return true;
+}
+
+bool ScreenWindow::open_foreign(std::string& why) {
+  char id[16];
+  std::snprintf(id, sizeof id, "0x%x", static_cast<unsigned>(foreign_id_));
+  const char* video = SDL_GetCurrentVideoDriver();
+  if (video == nullptr || std::string_view(video) != "x11") {
+    why = std::string("cannot draw into the window ") + id + ": not an X display";
+    return false;
+  }
+  if (!foreign_window_exists(foreign_id_)) {
+    why = std::string("cannot draw into the window ") + id + ": the display has no such window";
+    return false;
+  }
+  window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(std::uintptr_t{foreign_id_}));
+  if (window_ == nullptr) {
+    why = std::string("cannot draw into the window ") + id + ": " + sdl_reason();
+    return false;
+  }
+  follow_foreign_window(window_);
+  // Always into the window's memory: a GL context would claim a window that is not ours, and its
+  // visual is the owner's choice.
+  if (!open_surface()) {
+    why = std::string("cannot draw into the window ") + id + ": " +
+          (SDL_GetWindowSurface(window_) != nullptr
+               ? std::string("its pixels are not 8-bit red, green and blue")
+               : sdl_reason());
+    close();
+    return false;
+  }
+  has_picture_ = false;
+  shown_ = true;
+  size_changed();
   present();
   return true;
 }
@@ -184,12 +224,21 @@ void ScreenWindow::close() {
 }
 
 void ScreenWindow::hide() {
-  if (window_ != nullptr) SDL_HideWindow(window_);
+  if (window_ != nullptr && foreign_id_ != 0) {
+    // Another program's window stays where its owner put it; the picture goes from it.
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      SDL_UpdateWindowSurface(window_);
+    }
+  } else if (window_ != nullptr) {
+    SDL_HideWindow(window_);
+  }
   shown_ = false;
 }
 
 void ScreenWindow::toggle_fullscreen() {
-  if (window_ == nullptr) return;
+  // The full screen of another program's window is its owner's to give.
+  if (window_ == nullptr || foreign_id_ != 0) return;
   if (placed_full_screen_) {
     place_window(window_, windowed_place_);
     placed_full_screen_ = false;

@@ -21,6 +21,10 @@ class ScreenWindow {
   ScreenWindow(const ScreenWindow&) = delete;
   ScreenWindow& operator=(const ScreenWindow&) = delete;
 
+  // From then on the picture is drawn into this existing X window another program made (a screen
+  // saver's) instead of a window of the show's own; 0 for a window of its own.
+  void draw_into(std::uint32_t foreign_id) { foreign_id_ = foreign_id; }
+
   // Opens the window, black, at a comfortable size for the desktop, or shows it again after
   // hide(). False with the reason.
   bool open(std::string& why);
@@ -48,6 +52,7 @@ class ScreenWindow {
   void present();
 
  private:
+  bool open_foreign(std::string& why);
   bool open_renderer(std::string& why);
   bool open_surface();
   bool make_prescaled(PixelSize factors);
@@ -58,6 +63,8 @@ class ScreenWindow {
   void draw_rows(SDL_Surface* surface, ScreenRows rows);
 
   SDL_Window* window_ = nullptr;
+  // Another program's window: its owner alone maps, moves and sizes it.
+  std::uint32_t foreign_id_ = 0;
 
   // Drawn by the processor, straight into the window's memory.
   bool by_surface_ = false;

@@ -223,6 +223,7 @@ void WindowPump::look_after_window() {
   if (end_noted_ && !links_.show_done && SDL_GetTicks() - end_asked_at_ms_ > END_GRACE_MS) {
     say("the show did not stop when it was asked to end; leaving without it");
     std::fflush(stdout);
+    restore_terminal_at_once();
     links_.signals.end_by_received();
     std::_Exit(0);
   }
@@ -394,11 +395,11 @@ void WindowPump::sound_device_lost(SDL_AudioDeviceID which) {
 }
 
 void WindowPump::window_lost() {
-  // Nothing of the window is left to draw on: what SDL holds of it goes too, so that nothing more
-  // is sent to it.
+  // Nothing of the window is left to draw on: what SDL holds of it goes first, so that nothing
+  // more is sent to it, not even the black of a window that is taken away.
   window_lost_ = true;
-  viewer_asks_to_end();
   window_.close();
+  viewer_asks_to_end();
 }
 
 }  // namespace veldorin::platform

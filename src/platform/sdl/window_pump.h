@@ -52,6 +52,13 @@ class WindowPump {
   void set_start_full_screen(bool full) { start_full_screen_ = full; }
   // Starts the window system on a display a viewer can see. False with the reason otherwise.
   bool start(std::string& why);
+  // Before start(): the show is drawn into this existing X window of another program's (0: a
+  // window of its own), and ends when that window is destroyed. Such a window is reached only
+  // through X, also in a session where SDL would choose another window system.
+  void draw_into(std::uint32_t foreign_id) {
+    window_.draw_into(foreign_id);
+    if (foreign_id != 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
   // Serves the window system until the show is done.
   void run();
   // The window goes; SDL may then be shut down unless the window was destroyed from outside

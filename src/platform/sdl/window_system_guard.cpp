@@ -67,6 +67,12 @@ void install_error_handler(bool load) {
     reinterpret_cast<SetIOErrorHandler>(set)(&note_io_error);
   }
 }
+
+using Connect = Display* (*)(const char*);
+using Disconnect = int (*)(Display*);
+using GetWindowAttributes = Status (*)(Display*, Window, XWindowAttributes*);
+using SelectInput = int (*)(Display*, Window, long);
+using Flush = int (*)(Display*);
 #endif
 
 }  // namespace
@@ -112,6 +118,48 @@ bool window_reported_missing([[maybe_unused]] SDL_Window* window) {
   return missing != 0 && missing == x11_window_of(window);
 #else
   return false;
+#endif
+}
+
+bool foreign_window_exists([[maybe_unused]] std::uint32_t id) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const auto connect = reinterpret_cast<Connect>(x11_function("XOpenDisplay", false));
+  const auto disconnect = reinterpret_cast<Disconnect>(x11_function("XCloseDisplay", false));
+  const auto attributes =
+      reinterpret_cast<GetWindowAttributes>(x11_function("XGetWindowAttributes", false));
+  if (connect == nullptr || disconnect == nullptr || attributes == nullptr) return false;
+  Display* display = connect(nullptr);
+  if (display == nullptr) return false;
+  XWindowAttributes found{};
+  const bool exists = attributes(display, id, &found) != 0;
+  disconnect(display);
+  // The error that told of a missing window came on this connection, not of the show's window.
+  unsigned long noted = id;
+  missing_resource.compare_exchange_strong(noted, 0);
+  return exists;
+#else
+  return false;
+#endif
+}
+
+void follow_foreign_window([[maybe_unused]] SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  const auto attributes =
+      reinterpret_cast<GetWindowAttributes>(x11_function("XGetWindowAttributes", false));
+  const auto select = reinterpret_cast<SelectInput>(x11_function("XSelectInput", false));
+  const auto flush = reinterpret_cast<Flush>(x11_function("XFlush", false));
+  if (attributes == nullptr || select == nullptr || flush == nullptr) return;
+  Display* display = info.info.x11.display;
+  const Window id = info.info.x11.window;
+  // A window gone by now is told by the error of these requests (window_reported_missing), and
+  // one destroyed later by its DestroyNotify.
+  XWindowAttributes found{};
+  const long already = attributes(display, id, &found) != 0 ? found.your_event_mask : 0;
+  select(display, id, already | StructureNotifyMask | ExposureMask);
+  flush(display);
 #endif
 }
 

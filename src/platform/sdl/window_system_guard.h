@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 namespace veldorin::platform {
 
 // Before SDL starts its video: makes the handler of window-system errors one that notes them, so
@@ -22,5 +24,15 @@ void guard_window_system();
 // exists.
 bool window_destroyed(const SDL_Event& e, SDL_Window* window);
 bool window_reported_missing(SDL_Window* window);
+
+// Whether the window system holds a window of this id, asked on a connection of its own (SDL
+// takes a window of another program on trust, and would read the attributes of a missing one
+// as whatever it found on its stack).
+bool foreign_window_exists(std::uint32_t id);
+
+// A window another program made sends its events to that program alone unless asked: the show
+// asks for its new sizes, its destruction and what must be drawn again, beside whatever SDL's
+// connection already asked of it. Asking for these takes nothing from its owner.
+void follow_foreign_window(SDL_Window* window);
 
 }  // namespace veldorin::platform

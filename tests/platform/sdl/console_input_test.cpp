@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace veldorin::platform {
 namespace {
@@ -119,6 +121,109 @@ TEST(ConsoleInput, ATerminalIsLeftAsItWasFound) {
   EXPECT_FALSE(is_terminal(master + 1000));
   close(tty);
   close(master);
+}
+
+// A pseudo-terminal standing in for the viewer's: the side the viewer types on, and the show's.
+struct PseudoTerminal {
+  int master = -1;
+  int tty = -1;
+  PseudoTerminal() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    tty = open(ptsname(master), O_RDWR | O_NOCTTY);
+  }
+  ~PseudoTerminal() {
+    if (tty >= 0) close(tty);
+    if (master >= 0) close(master);
+  }
+  void type(const std::string& bytes) const {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+};
+
+// Reads keys until `count` have come or a second has passed.
+std::vector<int> keys_read(TerminalKeys& keys, std::size_t count) {
+  std::vector<int> got;
+  for (int i = 0; i < 1000 && got.size() < count; ++i) {
+    const KeyRead k = keys.read();
+    if (k.status == KeyRead::Status::key) {
+      got.push_back(k.codes[0]);
+    } else {
+      usleep(1000);
+    }
+  }
+  return got;
+}
+
+TEST(ConsoleInput, WhatATerminalDeliversAtOnceIsItsKeysWithoutTheEscapeSequences) {
+  struct Case {
+    std::string typed;
+    std::vector<int> keys;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"\x1b", {27}},
+           {"a", {'a'}},
+           {"q\r\n", {'q', '\r', '\n'}},
+           {"\x1b[A", {}},         // a cursor key
+           {"\x1b[15~", {}},       // F5
+           {"\x1bOP", {}},         // F1
+           {"\x1b[1;5Cx", {'x'}},  // Ctrl+Right, then a letter in the same delivery
+           {"\x1bx", {}},          // Alt+x
+           {"ab\x1b", {'a', 'b', 27}},
+           {"\x1b[", {}},  // cut off: nothing of it is a key
+       }) {
+    std::deque<std::uint8_t> keys;
+    append_typed_keys(reinterpret_cast<const std::uint8_t*>(c.typed.data()), c.typed.size(), keys);
+    EXPECT_EQ(std::vector<int>(keys.begin(), keys.end()), c.keys) << c.typed.size();
+  }
+}
+
+TEST(ConsoleInput, ATerminalGivesItsKeysKeepsItsSignalsAndIsPutBackOnEveryWayOut) {
+  const PseudoTerminal pt;
+  ASSERT_GE(pt.tty, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(pt.tty, &before), 0);
+  {
+    TerminalKeys keys(pt.tty);
+    termios during{};
+    tcgetattr(pt.tty, &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(during.c_lflag & ISIG, 0u);  // Ctrl-C still ends the show by its signal
+    EXPECT_EQ(keys.fd(), pt.tty);
+    EXPECT_EQ(keys.read().status, KeyRead::Status::none);
+    pt.type("\x1b");
+    EXPECT_EQ(keys_read(keys, 1), std::vector<int>{27});
+    pt.type("\x1b[Bz");
+    EXPECT_EQ(keys_read(keys, 1), std::vector<int>{'z'});
+
+    // The fatal report's prompt holds the terminal too, inside; an end on the spot after it still
+    // puts back the modes the terminal was found in.
+    { SingleKeyTerminal prompt(pt.tty); }
+    tcgetattr(pt.tty, &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    restore_terminal_at_once();
+    termios now{};
+    tcgetattr(pt.tty, &now);
+    EXPECT_EQ(now.c_lflag, before.c_lflag);
+  }
+  termios after{};
+  tcgetattr(pt.tty, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+}
+
+TEST(ConsoleInput, ATerminalThatHungUpIsNoLongerWaitedOn) {
+  PseudoTerminal pt;
+  ASSERT_GE(pt.tty, 0);
+  TerminalKeys keys(pt.tty);
+  close(pt.master);
+  pt.master = -1;
+  for (int i = 0; i < 1000 && keys.fd() >= 0; ++i) {
+    keys.read();
+    usleep(1000);
+  }
+  EXPECT_EQ(keys.fd(), -1);
+  EXPECT_EQ(keys.read().status, KeyRead::Status::none);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+# Shared by the live host's end-to-end tests: what a window shows, read from screenshots. Sourced
+# after x_session.sh; `render`, when not empty, is the render tool, whose frames faded.png and
+# later.png in `work` the window's picture is compared with.
+
+# Mean red, green and blue (0..255) of a rectangle of the window: x y width height.
+mean_colour() {
+  xwd -id "$1" -silent >"$work/shot.xwd" 2>/dev/null || return 1
+  convert "$work/shot.xwd" -crop "${4}x${5}+${2}+${3}" +repage \
+    -format '%[fx:int(255*mean.r)] %[fx:int(255*mean.g)] %[fx:int(255*mean.b)]' info: 2>/dev/null
+}
+
+is_red() { [ "$1" -gt 200 ] && [ "$2" -lt 40 ] && [ "$3" -lt 40 ]; }
+is_black() { [ "$1" -lt 20 ] && [ "$2" -lt 20 ] && [ "$3" -lt 20 ]; }
+
+# The picture's rectangle in a window of WIDTH HEIGHT, 4:3 as large as fits and centred: sets px,
+# py, pw and ph.
+picture_place() {
+  if [ $(($1 * 3)) -ge $(($2 * 4)) ]; then
+    ph=$2
+    pw=$((($2 * 4 + 1) / 3))
+  else
+    pw=$1
+    ph=$((($1 * 3 + 2) / 4))
+  fi
+  px=$((($1 - pw) / 2))
+  py=$((($2 - ph) / 2))
+}
+
+# True once the window shows the band: rows 50..149 red, the rows above black, and black bars
+# outside the 4:3 picture. Looks again for up to $2 seconds while the show fades in.
+shows_band() {
+  local id=$1 limit=$2 size
+  for _ in $(seq $((limit * 4))); do
+    size=$(window_size "$id")
+    picture_place ${size% *} ${size#* }
+    local band top bar=""
+    band=$(mean_colour "$id" $((px + pw / 10)) $((py + ph * 70 / 200)) $((pw * 8 / 10)) $((ph * 60 / 200)))
+    top=$(mean_colour "$id" $((px + pw / 10)) $((py + ph * 10 / 200)) $((pw * 8 / 10)) $((ph * 30 / 200)))
+    if [ "$px" -gt 4 ]; then
+      bar=$(mean_colour "$id" 0 $((py + ph * 70 / 200)) $((px - 2)) $((ph * 60 / 200)))
+    fi
+    if [ -n "$band" ] && [ -n "$top" ] && is_red $band && is_black $top &&
+      { [ -z "$bar" ] || is_black $bar; }; then
+      return 0
+    fi
+    sleep 0.25
+  done
+  echo "band: ${band:-none}, top: ${top:-none}, bar: ${bar:-none}"
+  return 1
+}
+
+# True once the window's picture, taken at the centre of each screen pixel, is one of the render
+# tool's frames exactly. Looks again for up to 5 seconds (the fade-in may still be ending).
+matches_render() {
+  [ -z "$render" ] && return 0
+  local id=$1 size differ=""
+  for _ in $(seq 20); do
+    size=$(window_size "$id")
+    picture_place ${size% *} ${size#* }
+    if xwd -id "$id" -silent >"$work/shot.xwd" 2>/dev/null &&
+      convert "$work/shot.xwd" -crop "${pw}x${ph}+${px}+${py}" +repage -filter point \
+        -resize '320x200!' "$work/centres.png" 2>/dev/null; then
+      for frame in faded later; do
+        differ=$(compare -metric AE "$work/centres.png" "$work/$frame.png" null: 2>&1)
+        [ "$differ" = 0 ] && return 0
+      done
+    fi
+    sleep 0.25
+  done
+  echo "at $size: $differ screen pixels differ from the render tool's frame"
+  return 1
+}
