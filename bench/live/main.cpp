@@ -393,6 +393,7 @@ int main(int argc, char** argv) {
   if (option == "--show") {
     // The live trace is kept where asked (--trace FILE), else in a file of its own for the run.
     platform::LiveOptions options;
+    options.keep_records = true;  // the frames presented and the sleeps' lateness are measured
     char scratch[] = "/tmp/veldorin-live-trace-XXXXXX";
     if (argc > 3 && std::string(argv[2]) == "--trace") {
       options.trace_path = argv[3];
@@ -415,6 +416,8 @@ int main(int argc, char** argv) {
     return status != 0 ? status : compared;
   }
   const bool jingle = option == "--jingle";
+  platform::LiveOptions measured;
+  measured.keep_records = true;
   return platform::run_on_live_host(
       [jingle](platform::Host& h) {
         try {
@@ -423,5 +426,5 @@ int main(int argc, char** argv) {
           return 0;
         }
       },
-      [] { throw EndRequested{}; });
+      [] { throw EndRequested{}; }, measured);
 }

@@ -39,6 +39,10 @@ struct LiveOptions {
   // keeps (a screen saver's), instead of a window of its own; its keys then come from standard
   // input alone. The show ends when that window is destroyed.
   std::uint32_t window_id = 0;
+  // Keeps a record of every frame presented and of how late every sleep woke, for measurements
+  // (live_host_presented_frames, the spreads of live_host_figures). A show left on the wall keeps
+  // none, so that nothing it holds grows from one run to the next.
+  bool keep_records = false;
 };
 int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end,
                      const LiveOptions& options = {});

@@ -186,6 +186,10 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Veldorin");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Veldorin");
   pump_.set_start_full_screen(options_.full_screen);
+  if (options_.keep_records) {
+    pump_.keep_shown();
+    waits_.keep_lateness();
+  }
   video_ok_ = pump_.start(video_error_);
   // The show's time starts with the show, not with the window system's start.
   time_.restart();

@@ -17,7 +17,10 @@ ShowWaits::ShowWaits(LiveTimeBase& time, FrameHandover& frames, std::function<vo
     : time_(time),
       frames_(frames),
       tell_window_(std::move(tell_window)),
-      before_wait_(std::move(before_wait)) {
+      before_wait_(std::move(before_wait)) {}
+
+void ShowWaits::keep_lateness() {
+  keep_lateness_ = true;
   lateness_.reserve(KEPT_LATENESS);
 }
 
@@ -91,7 +94,7 @@ Sleeper::Woke ShowWaits::sleep_until(Cycles run_deadline, Sleeper& sleeper, int 
   // Without a sleep the time base has moved on by next to nothing: one clock read serves.
   const Cycles woke_at = sleeps ? time_.now() : base;
   if (woke == Sleeper::Woke::at_deadline) {
-    if (sleeps && lateness_.size() < KEPT_LATENESS) {
+    if (sleeps && keep_lateness_ && lateness_.size() < KEPT_LATENESS) {
       lateness_.push_back(woke_at - wake_at);
     }
     const Cycles behind = woke_at - deadline;

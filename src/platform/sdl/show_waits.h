@@ -80,6 +80,8 @@ class ShowWaits {
   // How late the thread woke after the moments it slept to (a deadline less the shortest
   // run-ahead), in time-base cycles, in order; kept for the figures up to a fixed count.
   const std::vector<Cycles>& wake_lateness() const { return lateness_; }
+  // Keeps the lateness of each sleep (up to a fixed count) from now on; none is kept otherwise.
+  void keep_lateness();
   std::int64_t sleeps() const { return sleeps_; }
 
  private:
@@ -101,6 +103,7 @@ class ShowWaits {
   bool hold_up_untold_ = false;
   HeldUp last_hold_up_{};
   std::vector<Cycles> lateness_;
+  bool keep_lateness_ = false;
   std::int64_t sleeps_ = 0;
   bool window_untold_ = false;
 };

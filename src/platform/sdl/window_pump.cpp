@@ -71,7 +71,10 @@ bool display_is_named() {
 
 }  // namespace
 
-WindowPump::WindowPump(PumpLinks links) : links_(std::move(links)) {
+WindowPump::WindowPump(PumpLinks links) : links_(std::move(links)) {}
+
+void WindowPump::keep_shown() {
+  keep_shown_ = true;
   shown_.reserve(KEPT_SHOWN);
 }
 
@@ -249,7 +252,8 @@ void WindowPump::present_due() {
   const std::lock_guard lock(shown_mutex_);
   if (first_frame_shown_ == NEVER) first_frame_shown_ = after;
   ++frames_shown_;
-  if (shown_.size() < KEPT_SHOWN) shown_.push_back({frame->number, frame->cycle, after});
+  if (keep_shown_ && shown_.size() < KEPT_SHOWN)
+    shown_.push_back({frame->number, frame->cycle, after});
 }
 
 std::vector<WindowPump::Shown> WindowPump::shown() {

@@ -87,8 +87,9 @@ class WindowPump {
     Cycles cycle;
     Cycles shown_at;
   };
-  // From any thread: the frames presented so far.
+  // From any thread: the frames presented so far, when kept (keep_shown, before the show starts).
   std::vector<Shown> shown();
+  void keep_shown();
 
  private:
   bool next_event(SDL_Event& e, int timeout_ms);
@@ -141,6 +142,7 @@ class WindowPump {
   // The record of what was shown, read by the show's thread for measurements.
   std::mutex shown_mutex_;
   std::vector<Shown> shown_;
+  bool keep_shown_ = false;
   Cycles first_frame_shown_ = NEVER;
   std::int64_t frames_shown_ = 0;
 };
