@@ -5,7 +5,7 @@
 # of the next, which the live host hands to its trace writer at once) the process's memory
 # (VmRSS, VmHWM), open files (/proc/PID/fd) and threads (/proc/PID/task) are sampled; an Escape
 # then ends the show. Prints key=value lines; fails (status 1) when any figure grew after the
-# first run beyond its tolerance: RSS_TOLERANCE_KB (default 1024) of resident and peak memory,
+# first run beyond its tolerance: RSS_TOLERANCE_KB (default 256) of resident and peak memory,
 # nothing for files and threads. Runnable by hand, not part of the tests:
 #
 #   bench/soak/live_soak.sh BUILD_DIR [RUNS]
@@ -14,7 +14,7 @@
 set -u
 build=$(cd "${1:?usage: live_soak.sh BUILD_DIR [RUNS]}" && pwd)
 runs=${2:-2}
-tolerance_kb=${RSS_TOLERANCE_KB:-1024}
+tolerance_kb=${RSS_TOLERANCE_KB:-256}
 veldorin=$build/src/veldorin
 data=$build/data
 for f in "$veldorin" "$data/VELD1.GFX"; do
