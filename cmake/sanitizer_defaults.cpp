@@ -12,6 +12,12 @@ const char* __ubsan_default_options() {
   return "print_stacktrace=1";
 }
 
+// A leak check that found only what is suppressed below says nothing: the live tests hold the
+// show's standard error to what the show itself tells.
+const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+
 // D-Bus, which SDL's video and audio set-up open, keeps its connection's buffers to the end of
 // the process by design.
 const char* __lsan_default_suppressions() {
