@@ -7,7 +7,8 @@
 # when that is set, else into the root window. A message bus of the test's own with a stand-in
 # screen saver on it records the calls; the X server's state is read through its screen-saver
 # extension. And no program is ever started through an empty or relative entry of PATH from the
-# data folder the show runs in, nor a message bus launched for it. Skips (77) only without Xvfb.
+# data folder the show runs in, nor a message bus launched for it. --root does not go with another
+# window, and the last of --mute and --sound decides. Skips (77) only without Xvfb.
 #
 # Usage: screen_saver_test.sh VELDORIN DATA_WRITER TEST_WINDOW [RENDER]
 set -u
@@ -216,6 +217,32 @@ else
 fi
 end_show "PATH"
 [ -e "$work/marker" ] && fail "the show ran the dbus-launch of its data folder"
+
+echo "-- --root with a window named otherwise is a usage error; the last of --mute and --sound counts"
+for other in "--window-id 0x400001" --fullscreen; do
+  for root_option in --root -root; do
+    "$veldorin" $root_option $other </dev/null >"$work/out" 2>"$work/err"
+    status=$?
+    [ $status -eq 2 ] || fail "$root_option $other: status $status"
+    [ "$(head -1 "$work/err")" = "veldorin: --root and ${other% *} do not go together: each names the window to draw into" ] ||
+      fail "$root_option $other is told as '$(head -1 "$work/err")'"
+  done
+done
+# A sound device that cannot be had is told when the show opens it, and only then.
+for order in "--mute --sound" "--sound --mute"; do
+  (cd "$work/data" && SDL_AUDIODRIVER=no-such-driver exec "$veldorin" $order </dev/null \
+    >"$work/out" 2>"$work/err") &
+  show_pid=$!
+  if id=$(find_window) && shows_band "$id" 30; then
+    told=$(grep -c "no sound" "$work/err")
+    want=1
+    [ "$order" = "--sound --mute" ] && want=0
+    [ "$told" = $want ] || fail "$order: the sound device was told of $told times: $(cat "$work/err")"
+  else
+    fail "$order: the show's window did not show its picture: $(cat "$work/err")"
+  fi
+  end_show "$order"
+done
 
 if [ $failures -gt 0 ]; then
   echo "$failures check(s) failed"
