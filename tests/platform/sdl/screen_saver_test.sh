@@ -174,14 +174,14 @@ stop_stand_in
 
 echo "-- the X server's own screen saver, with none on the session bus"
 # Nobody answers on the bus: the show's own window holds the X server's screen saver off itself.
-for mode in own window-id variable root; do
-  case $mode in window-id | variable) open_test_window 640 480 ||
+for mode in $modes; do
+  case $mode in window-id | variable | root-variable) open_test_window 640 480 ||
     fail "$mode: the test window did not open" ;; esac
   start_in_mode "$mode"
   if [ -n "$shown_in" ]; then
     state=$("$python" "$here/saver_state.py" 1 4)
     want=on
-    [ $mode = own ] && want=off
+    case $mode in own | loop) want=off ;; esac
     [ "$state" = $want ] || fail "$mode: the X server's screen saver is '$state' after 1 s, not $want"
     echo "X screen saver: $mode $state"
   else
