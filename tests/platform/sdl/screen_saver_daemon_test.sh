@@ -22,9 +22,22 @@ for tool in xscreensaver xscreensaver-command; do
 done
 
 daemon_pid=""
-trap '[ -n "$daemon_pid" ] && kill "$daemon_pid" 2>/dev/null; cleanup' EXIT
+# The daemon's user: the test's own, or nobody when that is root, who must reach the installed
+# show and its home folder: in the scratch folder when nobody can reach into it, otherwise in a
+# folder of /tmp of the test's own.
+as_user=()
+place=$work
+if [ "$(id -u)" -eq 0 ]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chmod 755 "$work"
+  if ! "${as_user[@]}" test -x "$work"; then
+    place=$(mktemp -d /tmp/veldorin-saver-XXXXXX)
+    chmod 755 "$place"
+  fi
+fi
+trap '[ -n "$daemon_pid" ] && kill "$daemon_pid" 2>/dev/null; [ "$place" != "$work" ] && rm -rf "$place"; cleanup' EXIT
 
-prefix="$work/prefix"
+prefix="$place/prefix"
 if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   echo "FAIL: cmake --install failed"
   cat "$work/install.log"
@@ -36,15 +49,9 @@ program="$prefix/bin/veldorin"
 "$render" --dir "$prefix/share/veldorin" --quiet --snapshot 8="$work/faded.png" \
   --snapshot 30="$work/later.png" || { echo "FAIL: the render tool made no frames"; exit 1; }
 
-# The daemon's user: the test's own, or nobody when that is root.
-home="$work/home"
+home="$place/home"
 mkdir "$home"
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  chmod 755 "$work"
-  chown 65534:65534 "$home"
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
+[ "$(id -u)" -eq 0 ] && chown 65534:65534 "$home"
 cat >"$home/.xscreensaver" <<CONF
 mode:		one
 selected:	0
