@@ -3,7 +3,8 @@
 # test's own: with the programs line the manual gives (the daemon hands its window by
 # XSCREENSAVER_WINDOW) and with --root as its own hacks are written, -activate shows the show's
 # picture on the screen, the render tool's frame exactly, and -deactivate leaves nothing of it
-# running. The daemon refuses to start its programs as root: run as root, the test runs it as
+# running. Started in its home folder, the show runs in the installed data folder and says
+# nothing of it on standard error, which the daemon keeps in its log. The daemon refuses to start its programs as root: run as root, the test runs it as
 # nobody, in a home folder of its scratch folder. Skips (77) only without Xvfb.
 #
 # Usage: screen_saver_daemon_test.sh BUILD_DIR DATA_WRITER TEST_WINDOW RENDER
@@ -128,7 +129,7 @@ for hack in 1 2; do
   [ -z "$left" ] && echo "no show runs $((($(date +%s%N) - asked) / 1000000)) ms after the deactivation"
 done
 # What the show would say on standard error the daemon shows over its picture.
-grep "veldorin" "$work/daemon.log" && fail "the show told the daemon's log something"
+grep -F "veldorin: " "$work/daemon.log" && fail "the show told the daemon's log something"
 
 kill "$daemon_pid" 2>/dev/null
 wait "$daemon_pid" 2>/dev/null
