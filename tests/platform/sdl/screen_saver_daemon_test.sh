@@ -4,8 +4,9 @@
 # XSCREENSAVER_WINDOW) and with --root as its own hacks are written, -activate shows the show's
 # picture on the screen, the render tool's frame exactly, and -deactivate leaves nothing of it
 # running. Started in its home folder, the show runs in the installed data folder and says
-# nothing of it on standard error, which the daemon keeps in its log. The daemon refuses to start its programs as root: run as root, the test runs it as
-# nobody, in a home folder of its scratch folder. Skips (77) only without Xvfb.
+# nothing of it on standard error, which the daemon keeps in its log. The daemon refuses to start
+# its programs as root: run as root, the test runs it as nobody, in a home folder of its own.
+# Skips (77) only without Xvfb.
 #
 # Usage: screen_saver_daemon_test.sh BUILD_DIR DATA_WRITER TEST_WINDOW RENDER
 set -u
