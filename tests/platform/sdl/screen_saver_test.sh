@@ -114,8 +114,9 @@ start_in_mode() {
     root-variable) args+=(--root); variable=$window ;;
     root) args+=(-root) ;;
   esac
-  (cd "$work/data" && XSCREENSAVER_WINDOW=$variable exec "$veldorin" "${args[@]}" </dev/null \
-    >"$work/out" 2>"$work/err") &
+  (cd "$work/data" || exit 1
+    if [ -n "$variable" ]; then export XSCREENSAVER_WINDOW=$variable; else unset XSCREENSAVER_WINDOW; fi
+    exec "$veldorin" "${args[@]}" </dev/null >"$work/out" 2>"$work/err") &
   show_pid=$!
   case $mode in
     own | loop) shown_in=$(find_window) || shown_in="" ;;
