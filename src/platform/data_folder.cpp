@@ -102,7 +102,7 @@ DataFolderChoice choose_data_folder(const fs::path& current,
 }
 
 bool enter_data_folder(std::string_view program, const std::optional<std::string>& given,
-                       std::ostream& err) {
+                       std::ostream& err, bool tell_installed) {
   std::error_code error;
   fs::path folder;
   if (given) {
@@ -117,8 +117,10 @@ bool enter_data_folder(std::string_view program, const std::optional<std::string
         choose_data_folder(current, installed_data_folder(running_program()));
     if (!choice.installed) return true;
     folder = choice.folder;
-    err << program << ": no data files in " << current.string() << "; the show runs in "
-        << folder.string() << ", the installed data folder\n";
+    if (tell_installed) {
+      err << program << ": no data files in " << current.string() << "; the show runs in "
+          << folder.string() << ", the installed data folder\n";
+    }
   }
   fs::current_path(folder, error);
   if (error) {

@@ -35,10 +35,12 @@ DataFolderChoice choose_data_folder(const std::filesystem::path& current,
                                     const std::optional<std::filesystem::path>& installed);
 
 // Makes the data folder the current one: `given` when there is one, otherwise the folder the
-// rule above chooses, which is said in one line on `err` when it is the installed one. False
-// (after one line on `err`) when the folder cannot be entered.
+// rule above chooses, which is said in one line on `err` when it is the installed one and
+// `tell_installed` asks (a program started at every login, such as a screen saver, would write
+// that line into the session's log each time). False (after one line on `err`) when the folder
+// cannot be entered.
 bool enter_data_folder(std::string_view program, const std::optional<std::string>& given,
-                       std::ostream& err);
+                       std::ostream& err, bool tell_installed = true);
 
 // The line that says more about a data file that failed to load: the file, the folder and why,
 // and, for a missing file, a name in the folder that differs from it only in case. `hint` says

@@ -39,6 +39,9 @@ struct LiveOptions {
   // keeps (a screen saver's), instead of a window of its own; its keys then come from standard
   // input alone. The show ends when that window is destroyed.
   std::uint32_t window_id = 0;
+  // When window_id is 0: the show is drawn into the display's root window (its virtual root, where
+  // a desktop draws one over it), as a screen saver's program does when given no window.
+  bool root_window = false;
   // Keeps a record of every frame presented and of how late every sleep woke, for measurements
   // (live_host_presented_frames, the spreads of live_host_figures). A show left on the wall keeps
   // none, so that nothing it holds grows from one run to the next.

@@ -11,6 +11,8 @@
 
 #include "platform/data_folder.h"
 #include "platform/live_host.h"
+#include "platform/search_path.h"
+#include "platform/session_bus.h"
 #include "platform/window_id.h"
 #include "show/show_driver.h"
 
@@ -29,19 +31,22 @@ constexpr OptionEntry OPTIONS[] = {
     {"--trace", "FILE", "write the show's trace events to FILE, one JSON line each"},
     {"--loop", "", "start the show again each time it ends by itself, until Escape"},
     {"--mute", "", "run the show in silence, without opening the sound device"},
+    {"--sound", "", "play the sound after all (the last of --mute and --sound counts)"},
     {"--fullscreen", "", "start in full screen (the pointer hides while it is still)"},
     {"--window-id", "ID", "draw into the existing X window ID, decimal or 0x hexadecimal"},
+    {"--root", "", "as a screen saver: into XSCREENSAVER_WINDOW, or else the root window"},
     {"--help", "", "print this help and exit"},
     {"--version", "", "print the version and exit"},
 };
 
 void print_usage(std::ostream& out) {
-  out << "usage: veldorin [--data DIR] [--trace FILE] [--loop] [--mute]\n"
-         "                [--fullscreen | --window-id ID]\n"
+  out << "usage: veldorin [--data DIR] [--trace FILE] [--loop] [--mute | --sound]\n"
+         "                [--fullscreen | --window-id ID | --root]\n"
          "The Christmas-night show in a window; Escape ends it, F11 or Alt+Enter switches to\n"
          "full screen. Without --data it runs in the current folder, or in the installed data\n"
          "folder when the current one holds none of its files. Without --window-id it draws\n"
-         "into the window XSCREENSAVER_WINDOW names, as a screen saver, when that is set.\n";
+         "into the window XSCREENSAVER_WINDOW names, as a screen saver, when that is set.\n"
+         "-root is --root, as screen savers write it.\n";
   for (const OptionEntry& option : OPTIONS) {
     std::string left = "  " + std::string(option.name);
     if (!option.value.empty()) left += " " + std::string(option.value);
@@ -60,8 +65,11 @@ struct Command {
 // Parses the options, "--name VALUE" or "--name=VALUE"; on a usage error sets `error`.
 std::optional<Command> parse(int argc, char** argv, std::string& error) {
   Command command;
+  bool root = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    // Screen savers give their programs the root window in the older way, with one dash.
+    if (arg == "-root") arg = "--root";
     std::optional<std::string> value;
     if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
       value = arg.substr(eq + 1);
@@ -94,6 +102,10 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
       command.live.loop = true;
     } else if (arg == "--mute") {
       command.live.mute = true;
+    } else if (arg == "--sound") {
+      command.live.mute = false;
+    } else if (arg == "--root") {
+      root = true;
     } else if (arg == "--fullscreen") {
       command.live.full_screen = true;
     } else if (arg == "--window-id") {
@@ -113,6 +125,12 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
     error = "--fullscreen and --window-id do not go together: the window given has its own size";
     return std::nullopt;
   }
+  if (root && (command.live.full_screen || command.live.window_id != 0)) {
+    error = std::string("--root and ") +
+            (command.live.full_screen ? "--fullscreen" : "--window-id") +
+            " do not go together: each names the window to draw into";
+    return std::nullopt;
+  }
   // A screen saver hands the program it starts its window this way; an id given on the command
   // line comes first, and a full screen asked for there is the show's own window.
   if (command.live.window_id == 0 && !command.live.full_screen && !command.help &&
@@ -126,6 +144,7 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
       command.live.window_id = *id;
     }
   }
+  command.live.root_window = root && command.live.window_id == 0;
   return command;
 }
 
@@ -151,7 +170,13 @@ int main(int argc, char** argv) {
   veldorin::platform::LiveOptions live = command->live;
   if (!live.trace_path.empty())
     live.trace_path = std::filesystem::absolute(live.trace_path).string();
-  if (!veldorin::platform::enter_data_folder("veldorin", command->data_dir, std::cerr)) {
+  // The show runs in its data folder from here on, and the libraries under it start programs by
+  // name: none may be found there. Nor is a message bus started for it, which would outlive it.
+  veldorin::platform::keep_absolute_path_entries();
+  veldorin::platform::use_only_a_running_session_bus();
+  // Screen savers start the show at every login, and their log would fill with the line that says
+  // it runs in its installed data folder, as it is meant to.
+  if (!veldorin::platform::enter_data_folder("veldorin", command->data_dir, std::cerr, false)) {
     return USAGE_ERROR;
   }
   veldorin::platform::tell_data_file_faults_on_stderr(

@@ -70,10 +70,15 @@ hack="$root/usr/share/xscreensaver/config/veldorin.xml"
 if command -v xmllint >/dev/null 2>&1; then
   [ "$(xmllint --xpath 'string(/screensaver/@name)' "$hack" 2>&1)" = veldorin ] ||
     fail "the hack description is not that of veldorin: $(xmllint --noout "$hack" 2>&1)"
-  [ "$(xmllint --xpath 'string(/screensaver/command/@arg)' "$hack")" = --loop ] ||
-    fail "the hack description does not run the show over and over"
-  [ "$(xmllint --xpath 'string(/screensaver/boolean[@id="mute"]/@arg-set)' "$hack")" = --mute ] ||
-    fail "the hack description cannot make the show silent"
+  # The settings write the command's arguments in order, then, for a box, its arg-set when ticked
+  # or its arg-unset when cleared: the silent box is ticked at first (it has no arg-set), and
+  # clearing it gives --sound after --mute, which the last of them decides.
+  arguments=$(xmllint --xpath '/screensaver/command/@arg' "$hack" | sed 's/^ *arg="\(.*\)"$/\1/' | paste -sd' ')
+  [ "$arguments" = "--root --loop --mute" ] ||
+    fail "the hack description runs the show with '$arguments', not on the screen saver's window, over and over, silent"
+  [ "$(xmllint --xpath 'string(/screensaver/boolean[@id="mute"]/@arg-set)' "$hack")" = "" ] &&
+    [ "$(xmllint --xpath 'string(/screensaver/boolean[@id="mute"]/@arg-unset)' "$hack")" = --sound ] ||
+    fail "the hack description's silent box is not ticked at first, or does not give the sound when cleared"
 else
   grep -q '<screensaver name="veldorin"' "$hack" 2>/dev/null || fail "no hack description"
 fi

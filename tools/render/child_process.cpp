@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "interrupt_cleanup.h"
+#include "platform/search_path.h"
 
 extern char** environ;
 
@@ -198,13 +199,7 @@ bool ChildProcess::finish(std::string& error) {
 std::string find_program(const std::string& name) {
   const char* path = std::getenv("PATH");
   if (name.empty() || name.find('/') != std::string::npos || path == nullptr) return {};
-  const std::string entries = path;
-  for (std::size_t from = 0; from <= entries.size();) {
-    std::size_t to = entries.find(':', from);
-    if (to == std::string::npos) to = entries.size();
-    const std::string folder = entries.substr(from, to - from);
-    from = to + 1;
-    if (folder.empty() || folder.front() != '/') continue;
+  for (const std::string& folder : platform::absolute_path_entries(path)) {
     const std::string candidate = folder + "/" + name;
     struct stat st {};
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&

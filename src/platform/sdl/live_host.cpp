@@ -81,11 +81,12 @@ class LiveHost final : public Host {
             trace.is_open() ? std::function<void()>([this] { trace_.hand_off(); }) : nullptr),
         pump_({time_, frames_, requests_, keys_, sleeper_, speaker_, signals_, end_asked_,
                show_done_, [this] { request_end(); }}) {
-    pump_.draw_into(options.window_id);
+    pump_.draw_into(options.window_id, options.root_window);
     // Another program's window sends no keys: a terminal the show runs in the foreground of gives
     // them instead, typed there. One the show stands in the background of is left alone, as
     // setting it would stop the process.
-    if (options.window_id != 0 && !stdin_redirected_ && is_foreground_terminal(STDIN_FILENO)) {
+    if ((options.window_id != 0 || options.root_window) && !stdin_redirected_ &&
+        is_foreground_terminal(STDIN_FILENO)) {
       terminal_keys_.emplace(STDIN_FILENO);
     }
   }

@@ -80,7 +80,7 @@ bool ScreenWindow::open(std::string& why) {
     SDL_RaiseWindow(window_);
     return true;
   }
-  if (foreign_id_ != 0) return open_foreign(why);
+  if (foreign_id_ != 0 || root_) return open_foreign(why);
   SDL_Rect usable{0, 0, 1024, 768};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
     SDL_DisplayMode mode;
@@ -139,8 +139,17 @@ bool ScreenWindow::open_foreign(std::string& why) {
   std::snprintf(id, sizeof id, "0x%x", static_cast<unsigned>(foreign_id_));
   const char* video = SDL_GetCurrentVideoDriver();
   if (video == nullptr || std::string_view(video) != "x11") {
-    why = std::string("cannot draw into the window ") + id + ": not an X display";
+    why = std::string("cannot draw into ") + (root_ ? "the root window" : "the window ") +
+          (root_ ? "" : id) + ": not an X display";
     return false;
+  }
+  if (root_) {
+    foreign_id_ = root_window_id();
+    if (foreign_id_ == 0) {
+      why = "cannot draw into the root window: the display tells none";
+      return false;
+    }
+    std::snprintf(id, sizeof id, "0x%x", static_cast<unsigned>(foreign_id_));
   }
   if (!foreign_window_exists(foreign_id_)) {
     why = std::string("cannot draw into the window ") + id + ": the display has no such window";

@@ -22,8 +22,12 @@ class ScreenWindow {
   ScreenWindow& operator=(const ScreenWindow&) = delete;
 
   // From then on the picture is drawn into this existing X window another program made (a screen
-  // saver's) instead of a window of the show's own; 0 for a window of its own.
-  void draw_into(std::uint32_t foreign_id) { foreign_id_ = foreign_id; }
+  // saver's) instead of a window of the show's own; 0 for a window of its own, or, with `root`,
+  // the display's root window, found when the window opens.
+  void draw_into(std::uint32_t foreign_id, bool root = false) {
+    foreign_id_ = foreign_id;
+    root_ = root && foreign_id == 0;
+  }
 
   // Opens the window, black, at a comfortable size for the desktop, or shows it again after
   // hide(). False with the reason.
@@ -65,6 +69,7 @@ class ScreenWindow {
   SDL_Window* window_ = nullptr;
   // Another program's window: its owner alone maps, moves and sizes it.
   std::uint32_t foreign_id_ = 0;
+  bool root_ = false;  // foreign_id_ is the root window's, once found
 
   // Drawn by the processor, straight into the window's memory.
   bool by_surface_ = false;

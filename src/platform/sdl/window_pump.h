@@ -53,11 +53,18 @@ class WindowPump {
   // Starts the window system on a display a viewer can see. False with the reason otherwise.
   bool start(std::string& why);
   // Before start(): the show is drawn into this existing X window of another program's (0: a
-  // window of its own), and ends when that window is destroyed. Such a window is reached only
-  // through X, also in a session where SDL would choose another window system.
-  void draw_into(std::uint32_t foreign_id) {
-    window_.draw_into(foreign_id);
-    if (foreign_id != 0) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // window of its own; with `root`, the display's root window), and ends when that window is
+  // destroyed. Such a window is reached only through X, also in a session where SDL would choose
+  // another window system.
+  void draw_into(std::uint32_t foreign_id, bool root = false) {
+    window_.draw_into(foreign_id, root);
+    if (foreign_id == 0 && !root) return;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // SDL keeps the screen saver and standby away while its video runs (it asks the desktop's
+    // screen saver to hold off, and resets the window system's every 30 s). In another program's
+    // window the show is the screen saver itself, or a picture in its owner's window: whether the
+    // screen blanks is not its to decide, whatever SDL's environment variable says.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
   }
   // Serves the window system until the show is done.
   void run();

@@ -73,6 +73,12 @@ using Disconnect = int (*)(Display*);
 using GetWindowAttributes = Status (*)(Display*, Window, XWindowAttributes*);
 using SelectInput = int (*)(Display*, Window, long);
 using Flush = int (*)(Display*);
+using DefaultRoot = Window (*)(Display*);
+using InternAtom = Atom (*)(Display*, const char*, Bool);
+using QueryTree = Status (*)(Display*, Window, Window*, Window*, Window**, unsigned*);
+using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                            unsigned long*, unsigned long*, unsigned char**);
+using Free = int (*)(void*);
 #endif
 
 }  // namespace
@@ -139,6 +145,51 @@ bool foreign_window_exists([[maybe_unused]] std::uint32_t id) {
   return exists;
 #else
   return false;
+#endif
+}
+
+std::uint32_t root_window_id() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const auto connect = reinterpret_cast<Connect>(x11_function("XOpenDisplay", false));
+  const auto disconnect = reinterpret_cast<Disconnect>(x11_function("XCloseDisplay", false));
+  const auto default_root =
+      reinterpret_cast<DefaultRoot>(x11_function("XDefaultRootWindow", false));
+  const auto intern = reinterpret_cast<InternAtom>(x11_function("XInternAtom", false));
+  const auto query_tree = reinterpret_cast<QueryTree>(x11_function("XQueryTree", false));
+  const auto property = reinterpret_cast<GetProperty>(x11_function("XGetWindowProperty", false));
+  const auto free = reinterpret_cast<Free>(x11_function("XFree", false));
+  if (connect == nullptr || disconnect == nullptr || default_root == nullptr) return 0;
+  Display* display = connect(nullptr);
+  if (display == nullptr) return 0;
+  const Window root = default_root(display);
+  Window found = root;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (intern != nullptr && query_tree != nullptr && property != nullptr && free != nullptr &&
+      query_tree(display, root, &found, &parent, &children, &count) != 0) {
+    found = root;
+    const Atom vroot = intern(display, "__SWM_VROOT", False);
+    for (unsigned i = 0; i < count && found == root; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0;
+      unsigned long after = 0;
+      unsigned char* value = nullptr;
+      // A child gone meanwhile gives an error, noted and passed over.
+      if (property(display, children[i], vroot, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                   &after, &value) == Success &&
+          type == XA_WINDOW && format == 32 && items == 1 && value != nullptr) {
+        found = *reinterpret_cast<Window*>(value);
+      }
+      if (value != nullptr) free(value);
+    }
+    if (children != nullptr) free(children);
+  }
+  disconnect(display);
+  return found <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(found) : 0;
+#else
+  return 0;
 #endif
 }
 

@@ -30,6 +30,11 @@ bool window_reported_missing(SDL_Window* window);
 // as whatever it found on its stack).
 bool foreign_window_exists(std::uint32_t id);
 
+// The window a program drawing "on the root window" draws into, asked on a connection of its own:
+// the virtual root a desktop may lay over the real one and mark __SWM_VROOT (what the viewer
+// sees), or else the root window of the default screen. 0 without an X display.
+std::uint32_t root_window_id();
+
 // A window another program made sends its events to that program alone unless asked: the show
 // asks for its new sizes, its destruction and what must be drawn again, beside whatever SDL's
 // connection already asked of it. Asking for these takes nothing from its owner.
