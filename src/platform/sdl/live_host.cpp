@@ -77,7 +77,7 @@ class LiveHost final : public Host {
         speaker_(time_),
         // Without a trace there is nothing to hand over before each sleep.
         waits_(
-            time_, frames_, [this] { pump_.wake(WindowPump::Wake::frame); },
+            time_, frames_, [this] { pump_.frame_waiting(frames_.next_cycle()); },
             trace.is_open() ? std::function<void()>([this] { trace_.hand_off(); }) : nullptr),
         pump_({time_, frames_, requests_, keys_, sleeper_, speaker_, signals_, end_asked_,
                show_done_, [this] { request_end(); }}) {

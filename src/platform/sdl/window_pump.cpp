@@ -139,6 +139,17 @@ void WindowPump::wake(Wake what) {
   wait_.wake();
 }
 
+void WindowPump::frame_waiting(Cycles cycle) {
+  // Read after the frame was handed over: a window's thread that leaves its own wait at this
+  // moment looks for frames after it said so, and finds this one.
+  if (cycle == NEVER) return;  // taken already
+  if (!timed_wake_) {
+    wake(Wake::frame);
+    return;
+  }
+  wait_.wake_at(links_.time.moment_of(cycle + LIVE_OUTPUT_DELAY_CYCLES - draw_cycles_));
+}
+
 int WindowPump::timeout_ms() {
   int timeout = -1;
   if (links_.end_asked) timeout = ENDING_LOOK_MS;
@@ -215,6 +226,7 @@ bool WindowPump::own_wait() {
     own_wait_ = wait_.watch(window);
     watched_window_ = window;
     watch_known_ = true;
+    timed_wake_ = own_wait_;
   }
   return own_wait_;
 }
@@ -248,7 +260,7 @@ void WindowPump::present_due() {
   window_.present();
   const Cycles after = links_.time.now();
   const Cycles took = std::clamp<Cycles>(after - before, 0, MOST_DRAW_CYCLES);
-  draw_cycles_ += (took - draw_cycles_) / 8;
+  draw_cycles_ = draw_cycles_ + (took - draw_cycles_) / 8;
   const std::lock_guard lock(shown_mutex_);
   if (first_frame_shown_ == NEVER) first_frame_shown_ = after;
   ++frames_shown_;

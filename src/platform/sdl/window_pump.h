@@ -70,6 +70,10 @@ class WindowPump {
   // From any thread: the window's thread looks at once at what the show left for it.
   enum class Wake : std::uint32_t { request = 0, frame = 1, done = 2, end = 3, count = 4 };
   void wake(Wake what);
+  // From the show's thread: a frame of moment `cycle` is now the first waiting. Where the window's
+  // thread sleeps in its own wait, it then wakes once, when the frame is to be drawn; elsewhere
+  // it is woken now and works out that moment itself.
+  void frame_waiting(Cycles cycle);
 
   struct Figures {
     Cycles first_frame_shown = NEVER;  // on the time base
@@ -119,7 +123,11 @@ class WindowPump {
   bool end_noted_ = false;  // the window is gone and the wait for the show's end has begun
   std::uint32_t end_asked_at_ms_ = 0;
   // How long drawing a frame takes, learnt: the frame is drawn that long before its moment.
-  Cycles draw_cycles_ = 0;
+  // Written by the window's thread, read by the show's as it sets the window's wake-up.
+  std::atomic<Cycles> draw_cycles_{0};
+  // Whether the window's thread sleeps in its own wait, which a timer set by the show's thread
+  // wakes: written by the window's thread before it looks for frames to present.
+  std::atomic<bool> timed_wake_{false};
 
   // Whether SDL's event queue may be posted to from a thread that does not know where the show
   // stands (the signal watcher): from the start of the window system until its shutdown.

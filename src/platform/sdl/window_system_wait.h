@@ -2,10 +2,14 @@
 // three or four times over on every wake-up, each look a read of the connection that finds
 // nothing, and a wake-up from another thread costs a message through the window system. This
 // wait sleeps on the connection itself and on a pipe of its own, so that a frame's moment costs
-// one sleep and a wake-up one byte.
+// one sleep and a wake-up one byte. A frame that the window must present at a moment of its own
+// sets a timer the wait also sleeps on, so that the frame costs the window one wake-up, at that
+// moment, and not a second one when the show hands it over.
 #pragma once
 
 #include <SDL.h>
+
+#include <chrono>
 
 namespace veldorin::platform {
 
@@ -23,6 +27,9 @@ class WindowSystemWait {
 
   // From any thread: the wait under way, or the next, ends at once.
   void wake();
+  // From any thread: the wait under way, or the next, ends at `moment` at the latest (on the
+  // steady clock), or at once when that has passed. The latest call stands.
+  void wake_at(std::chrono::steady_clock::time_point moment);
 
   // Until the connection has something to read, wake() is called or `timeout_ms` pass (-1: no
   // limit). True when the window system has sent something: SDL_PumpEvents() then takes it. Only
@@ -32,6 +39,7 @@ class WindowSystemWait {
  private:
   int wake_read_ = -1;
   int wake_write_ = -1;
+  int timer_ = -1;
   int connection_ = -1;
   void* display_ = nullptr;
   int (*events_queued_)(void*, int) = nullptr;
