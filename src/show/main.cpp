@@ -31,13 +31,16 @@ constexpr OptionEntry OPTIONS[] = {
     {"--mute", "", "run the show in silence, without opening the sound device"},
     {"--fullscreen", "", "start in full screen (the pointer hides while it is still)"},
     {"--window-id", "ID", "draw into the existing X window ID, decimal or 0x hexadecimal"},
+    {"--sync", "WHEN",
+     "display: show the newest frame at each refresh (the default); show:"
+     " present at the show's own 70.086 Hz, for variable-refresh displays"},
     {"--help", "", "print this help and exit"},
     {"--version", "", "print the version and exit"},
 };
 
 void print_usage(std::ostream& out) {
   out << "usage: veldorin [--data DIR] [--trace FILE] [--loop] [--mute]\n"
-         "                [--fullscreen | --window-id ID]\n"
+         "                [--fullscreen | --window-id ID] [--sync display|show]\n"
          "The Christmas-night show in a window; Escape ends it, F11 or Alt+Enter switches to\n"
          "full screen. Without --data it runs in the current folder, or in the installed data\n"
          "folder when the current one holds none of its files. Without --window-id it draws\n"
@@ -103,6 +106,12 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       command.live.window_id = *id;
+    } else if (arg == "--sync") {
+      if (*value != "display" && *value != "show") {
+        error = "--sync takes display or show: " + *value;
+        return std::nullopt;
+      }
+      command.live.sync_to_show = *value == "show";
     } else if (arg == "--help") {
       command.help = true;
     } else {

@@ -186,6 +186,7 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Veldorin");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Veldorin");
   pump_.set_start_full_screen(options_.full_screen);
+  pump_.pace_by_display(!options_.sync_to_show);
   if (options_.keep_records) {
     pump_.keep_shown();
     waits_.keep_lateness();
@@ -411,7 +412,9 @@ std::vector<PresentedFrame> LiveHost::presented() {
   const auto shown = pump_.shown();
   std::vector<PresentedFrame> list;
   list.reserve(shown.size());
-  for (const auto& s : shown) list.push_back({s.number, s.cycle, s.shown_at});
+  for (const auto& s : shown) {
+    list.push_back({s.number, s.cycle, s.shown_at, s.target_refresh, s.refresh});
+  }
   return list;
 }
 

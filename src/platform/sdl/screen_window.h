@@ -11,6 +11,7 @@
 #include "platform/sdl/frame_handover.h"
 #include "platform/sdl/picture_fit.h"
 #include "platform/sdl/picture_painter.h"
+#include "platform/sdl/x_present.h"
 
 namespace veldorin::platform {
 
@@ -24,6 +25,16 @@ class ScreenWindow {
   // From then on the picture is drawn into this existing X window another program made (a screen
   // saver's) instead of a window of the show's own; 0 for a window of its own.
   void draw_into(std::uint32_t foreign_id) { foreign_id_ = foreign_id; }
+
+  // Before open(): where the display can pace presentation (the X server's Present), the picture
+  // is presented at its refreshes (present_at); otherwise, or when false, at the show's own pace.
+  void pace_by_display(bool paced) { want_paced_ = paced; }
+  // The window presents at the display's refreshes: present_at() and x_present() serve then.
+  bool paced() const { return paced_; }
+  XPresent& x_present() { return present_; }
+  // Paced: sends what changed (all after a new layout or an exposure) for refresh `msc`. The
+  // picture may be drawn again only once the display has taken it (x_present().waiting()).
+  void present_at(std::uint64_t msc);
 
   // Opens the window, black, at a comfortable size for the desktop, or shows it again after
   // hide(). False with the reason.
@@ -63,6 +74,9 @@ class ScreenWindow {
   void draw_rows(SDL_Surface* surface, ScreenRows rows);
 
   SDL_Window* window_ = nullptr;
+  bool want_paced_ = false;
+  bool paced_ = false;
+  XPresent present_;
   // Another program's window: its owner alone maps, moves and sizes it.
   std::uint32_t foreign_id_ = 0;
 

@@ -95,6 +95,7 @@ bool WindowSystemWait::wait(int timeout_ms) {
   // readable: both in one look.
   if (display_ != nullptr && events_queued_(display_, QueuedAfterFlush) > 0) return true;
 #endif
+  if (queued_ && queued_()) return true;
   std::array<pollfd, 3> fds{};
   fds[0] = {wake_read_, POLLIN, 0};
   fds[1] = {timer_, POLLIN, 0};

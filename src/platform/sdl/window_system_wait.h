@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <functional>
 
 namespace veldorin::platform {
 
@@ -31,6 +32,10 @@ class WindowSystemWait {
   // steady clock), or at once when that has passed. The latest call stands.
   void wake_at(std::chrono::steady_clock::time_point moment);
 
+  // Events that a library took off the connection for itself (the Present extension's) leave
+  // nothing there to read: `queued` tells whether such wait, and the wait then ends at once.
+  void also_wake_for(std::function<bool()> queued) { queued_ = std::move(queued); }
+
   // Until the connection has something to read, wake() is called or `timeout_ms` pass (-1: no
   // limit). True when the window system has sent something: SDL_PumpEvents() then takes it. Only
   // then is SDL asked, as every one of its looks reads the connection several times over.
@@ -40,6 +45,7 @@ class WindowSystemWait {
   int wake_read_ = -1;
   int wake_write_ = -1;
   int timer_ = -1;
+  std::function<bool()> queued_;
   int connection_ = -1;
   void* display_ = nullptr;
   int (*events_queued_)(void*, int) = nullptr;
