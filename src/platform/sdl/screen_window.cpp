@@ -197,6 +197,7 @@ bool ScreenWindow::open_renderer(std::string& why) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     targets_ok_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    vsynced_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     max_texture_width_ = info.max_texture_width;
     max_texture_height_ = info.max_texture_height;
   }
@@ -224,6 +225,7 @@ void ScreenWindow::close() {
   prescaled_factors_ = {};
   has_picture_ = false;
   shown_ = false;
+  vsynced_ = false;
   by_surface_ = false;
   surface_ = nullptr;
   changed_.forget();
@@ -434,6 +436,12 @@ void ScreenWindow::present() {
   }
   pending_.clear();
   send_whole_ = false;
+}
+
+int ScreenWindow::refresh_hz() const {
+  SDL_DisplayMode mode{};
+  if (window_ == nullptr || SDL_GetWindowDisplayMode(window_, &mode) != 0) return 0;
+  return mode.refresh_rate;
 }
 
 void ScreenWindow::present_at(std::uint64_t msc) {

@@ -31,6 +31,10 @@ class ScreenWindow {
   void pace_by_display(bool paced) { want_paced_ = paced; }
   // The window presents at the display's refreshes: present_at() and x_present() serve then.
   bool paced() const { return paced_; }
+  // Drawn by a renderer whose present waits for the display's vertical sync: present() returns
+  // at a refresh, at the display's rate (refresh_hz(), 0 when the display does not say).
+  bool vsynced() const { return renderer_ != nullptr && vsynced_; }
+  int refresh_hz() const;
   XPresent& x_present() { return present_; }
   // Paced: sends what changed (all after a new layout or an exposure) for refresh `msc`. The
   // picture may be drawn again only once the display has taken it (x_present().waiting()).
@@ -103,6 +107,7 @@ class ScreenWindow {
   SDL_Texture* prescaled_ = nullptr;
   PixelSize prescaled_factors_;
   bool targets_ok_ = false;
+  bool vsynced_ = false;
   int max_texture_width_ = 0;
   int max_texture_height_ = 0;
   bool has_picture_ = false;

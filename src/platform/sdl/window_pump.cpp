@@ -176,7 +176,7 @@ int WindowPump::timeout_ms() {
   if (const int pointer = pointer_.timeout_ms(SDL_GetTicks()); pointer >= 0) {
     timeout = timeout < 0 ? pointer : std::min(timeout, pointer);
   }
-  if (window_.paced()) {
+  if (window_.paced() || window_.vsynced()) {
     // The picture is drawn when present_paced() said; a present on its way is followed by the
     // display's word that it was shown, which wakes the thread.
     if (paced_draw_at_ == NEVER) return timeout;
@@ -280,6 +280,10 @@ void WindowPump::present_due() {
     return;
   }
   present_outstanding_ = false;
+  if (window_.vsynced()) {
+    present_vsynced();
+    return;
+  }
   refresh_origin_ = NEVER;
   if (!window_.is_shown()) return;
   const Cycles before = links_.time.now();
@@ -320,8 +324,56 @@ void WindowPump::note_refresh(std::uint64_t msc, std::uint64_t ust_us) {
   seen_msc_ = msc;
   seen_at_ = links_.time.cycles_at(moment);
   refreshes_.align(seen_at_);
-  refresh_origin_ = seen_at_;
-  refresh_period_millicycles_ = (refreshes_.refresh(1000) - seen_at_);
+  publish_refreshes();
+}
+
+void WindowPump::publish_refreshes() {
+  refresh_origin_ = refreshes_.refresh(0);
+  refresh_period_millicycles_ = refreshes_.refresh(1000) - refreshes_.refresh(0);
+}
+
+void WindowPump::present_vsynced() {
+  paced_draw_at_ = NEVER;
+  if (!window_.is_shown()) return;
+  const int hz = window_.refresh_hz() > 0 ? window_.refresh_hz() : 60;
+  if (hz != vsync_hz_) {
+    vsync_hz_ = hz;
+    refreshes_ = RefreshSchedule(hz);
+    vsync_aligned_ = false;
+  }
+  const Cycles next = links_.frames.next_cycle();
+  if (next == NEVER && !redraw_) return;
+  const Cycles before = links_.time.now();
+  const Cycles due = next == NEVER ? before : next + LIVE_OUTPUT_DELAY_CYCLES;
+  // The first present finds the refreshes; from then on each returns at the refresh it waited
+  // for, and the picture for a refresh is drawn once the one before has come, as with Present.
+  Cycles shows_at = before;
+  if (vsync_aligned_) {
+    shows_at = refreshes_.refresh_at_or_after(std::max(due, before + PACED_MARGIN_CYCLES));
+    const Cycles draw_at = refreshes_.refresh_before(shows_at);
+    if (before < draw_at) {
+      paced_draw_at_ = draw_at + PACED_AFTER_REFRESH_CYCLES;
+      return;
+    }
+  } else if (due > before) {
+    paced_draw_at_ = due;
+    return;
+  }
+  const ComposedFrame* frame = links_.frames.take_due(shows_at - LIVE_OUTPUT_DELAY_CYCLES);
+  redraw_ = false;
+  if (frame != nullptr) window_.show_frame(*frame);
+  if (links_.end_asked) return;
+  window_.present();
+  const Cycles after = links_.time.now();
+  refreshes_.align(after);
+  vsync_aligned_ = true;
+  publish_refreshes();
+  if (frame == nullptr) return;
+  const std::lock_guard lock(shown_mutex_);
+  if (first_frame_shown_ == NEVER) first_frame_shown_ = after;
+  ++frames_shown_;
+  if (keep_shown_ && shown_.size() < KEPT_SHOWN)
+    shown_.push_back({frame->number, frame->cycle, after});
 }
 
 void WindowPump::present_paced() {

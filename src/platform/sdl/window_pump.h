@@ -112,6 +112,10 @@ class WindowPump {
   // the next refresh that must show a new frame once the display has the one before.
   void present_paced();
   void note_refresh(std::uint64_t msc, std::uint64_t ust_us);
+  // Through a renderer that waits for the vertical sync: the same, each present's return taken
+  // for the refresh it waited for.
+  void present_vsynced();
+  void publish_refreshes();
   void handle(const SDL_Event& e);
   void handle_key_down(const SDL_KeyboardEvent& key);
   void toggle_full_screen();
@@ -155,6 +159,8 @@ class WindowPump {
   std::uint64_t first_ust_ = 0;
   int refreshes_told_ = 0;
   Cycles paced_draw_at_ = NEVER;  // when the next picture is to be drawn
+  int vsync_hz_ = 0;
+  bool vsync_aligned_ = false;
   // The frame of each present on its way, by serial.
   struct OnItsWay {
     std::uint32_t serial;
