@@ -16,8 +16,8 @@ done
 work=$(mktemp -d)
 xvfb_pid="" weston_pid=""
 cleanup() {
-  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [ -n "$weston_pid" ]; then kill "$weston_pid" 2>/dev/null; wait "$weston_pid" 2>/dev/null; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -30,7 +30,7 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 mkdir -m 700 "$work/runtime"
 XDG_RUNTIME_DIR="$work/runtime" DISPLAY=":$(cat "$work/display")" WAYLAND_DISPLAY= \
   weston --backend=x11-backend.so --xwayland --socket=wayland-bench --width=1024 --height=768 \
-  --idle-time=0 --log="$work/weston.log" &
+  --idle-time=0 --log="$work/weston.log" >"$work/weston.out" 2>&1 &
 weston_pid=$!
 xwayland=""
 for _ in $(seq 100); do
@@ -43,3 +43,6 @@ echo "weston $(weston --version 2>&1 | awk '{print $2}'), XWayland on $xwayland;
 (cd "$build/data" && DISPLAY=$xwayland WAYLAND_DISPLAY= XDG_RUNTIME_DIR="$work/runtime" \
    SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
    "$build/bench/live/veldorin-live-bench" --show </dev/null >>"$out" 2>&1)
+status=$?
+[ $status -eq 0 ] || echo "weston_refresh: the live bench ended with status $status" >&2
+exit $status
