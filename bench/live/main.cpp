@@ -9,7 +9,8 @@
 // on the virtual host from the same time of day and compares the two: the stretches whose lengths
 // are fixed (the fade-in, the scroll, the light show, the whole show), the live trace against the
 // virtual one event for event, the wall length of every stretch between two scene marks, and each
-// fade as the window presented it. `--show --trace FILE` keeps the live trace.
+// fade as the window presented it, and, where the window presented at the display's refreshes,
+// every refresh against the ideal schedule. `--show --trace FILE` keeps the live trace.
 //
 // Run it with no window (no display is needed); SDL_AUDIODRIVER=dummy gives a sound device
 // anywhere.
