@@ -9,7 +9,8 @@
 // on the virtual host from the same time of day and compares the two: the stretches whose lengths
 // are fixed (the fade-in, the scroll, the light show, the whole show), the live trace against the
 // virtual one event for event, the wall length of every stretch between two scene marks, and each
-// fade as the window presented it. `--show --trace FILE` keeps the live trace.
+// fade as the window presented it, and, where the window presented at the display's refreshes,
+// every refresh against the ideal schedule. `--show --trace FILE` keeps the live trace.
 //
 // Run it with no window (no display is needed); SDL_AUDIODRIVER=dummy gives a sound device
 // anywhere.
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/live/refresh_figures.h"
 #include "bench/live/scene_marks.h"
 #include "bench/live/thread_cpu.h"
 #include "bench/live/trace_compare.h"
@@ -314,6 +316,18 @@ int compare_with_virtual(const std::string& live_trace, bench::Figures& figures)
   if (live_run.start_hundredths >= 0) virtual_host.set_start_time(live_run.start_hundredths);
   std::ostringstream virtual_trace;
   virtual_host.set_trace_stream(&virtual_trace);
+  // The frames whose picture differs from the one before: the ones a window is handed.
+  std::vector<std::int64_t> changed;
+  std::vector<std::uint8_t> last_picture;
+  virtual_host.set_frame_listener(
+      [&](std::int64_t frame, Cycles, const platform::DisplaySource& source) {
+        std::vector<std::uint8_t> picture(source.pixels, source.pixels + 64000);
+        for (int i = 0; i < 256; ++i) {
+          picture.insert(picture.end(), source.registers[i].begin(), source.registers[i].end());
+        }
+        if (picture != last_picture) changed.push_back(frame);
+        last_picture = std::move(picture);
+      });
   bench::SceneRecorder virtual_recorder(virtual_host);
   if (run_program(virtual_recorder) != 0 || !virtual_recorder.find("exit")) {
     std::fprintf(stderr, "the show did not run to its end on the virtual host\n");
@@ -385,6 +399,7 @@ int compare_with_virtual(const std::string& live_trace, bench::Figures& figures)
   figures.emplace_back("frames_passed_over", number_before(host, " frames passed over"));
   bench::compare_traces(bench::read_trace(virtual_trace.str()),
                         bench::read_trace(read_file(live_trace)), live_run.presented, figures);
+  bench::report_refreshes(live_run.presented, changed, figures);
   return 0;
 }
 

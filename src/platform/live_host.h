@@ -46,6 +46,11 @@ struct LiveOptions {
   // (live_host_presented_frames, the spreads of live_host_figures). A show left on the wall keeps
   // none, so that nothing it holds grows from one run to the next.
   bool keep_records = false;
+  // Where the display paces presentation (the X server's Present, a renderer's vsync), each of its
+  // refreshes shows the newest frame due by then. With this set the window presents every frame
+  // at the show's own 70.086 Hz instead, never waiting for a refresh: for displays whose refresh
+  // follows the program (variable refresh rate).
+  bool sync_to_show = false;
 };
 int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end,
                      const LiveOptions& options = {});
@@ -61,6 +66,10 @@ struct PresentedFrame {
   std::int64_t number;
   Cycles cycle;
   Cycles shown_at;
+  // Presented at the display's refreshes: the refresh it was presented for and the one the display
+  // showed it at, as the display counts them; -1 otherwise.
+  std::int64_t target_refresh = -1;
+  std::int64_t refresh = -1;
 };
 // Every frame presented so far (empty for any other host), in order.
 std::vector<PresentedFrame> live_host_presented_frames(Host& host);

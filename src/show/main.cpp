@@ -35,13 +35,16 @@ constexpr OptionEntry OPTIONS[] = {
     {"--fullscreen", "", "start in full screen (the pointer hides while it is still)"},
     {"--window-id", "ID", "draw into the existing X window ID, decimal or 0x hexadecimal"},
     {"--root", "", "as a screen saver: into XSCREENSAVER_WINDOW, or else the root window"},
+    {"--sync", "WHEN",
+     "display: show the newest frame at each refresh (the default); show:"
+     " present at the show's own 70.086 Hz, for variable-refresh displays"},
     {"--help", "", "print this help and exit"},
     {"--version", "", "print the version and exit"},
 };
 
 void print_usage(std::ostream& out) {
   out << "usage: veldorin [--data DIR] [--trace FILE] [--loop] [--mute | --sound]\n"
-         "                [--fullscreen | --window-id ID | --root]\n"
+         "                [--fullscreen | --window-id ID | --root] [--sync display|show]\n"
          "The Christmas-night show in a window; Escape ends it, F11 or Alt+Enter switches to\n"
          "full screen. Without --data it runs in the current folder, or in the installed data\n"
          "folder when the current one holds none of its files. Without --window-id it draws\n"
@@ -115,6 +118,12 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       command.live.window_id = *id;
+    } else if (arg == "--sync") {
+      if (*value != "display" && *value != "show") {
+        error = "--sync takes display or show: " + *value;
+        return std::nullopt;
+      }
+      command.live.sync_to_show = *value == "show";
     } else if (arg == "--help") {
       command.help = true;
     } else {

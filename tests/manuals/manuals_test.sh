@@ -59,7 +59,7 @@ while [ $# -ge 2 ]; do
     [ "$(head -1 "$work/err")" = "veldorin: unknown option --no-such-option" ] ||
       fail "an unknown option is told as '$(head -1 "$work/err")'"
     grep -q '^usage: veldorin' "$work/err" || fail "an unknown option does not show the usage"
-    for args in "--data" "--help=x" "--data $work/no-such-folder"; do
+    for args in "--data" "--help=x" "--data $work/no-such-folder" "--sync" "--sync=never"; do
       # shellcheck disable=SC2086
       "$program" $args >"$work/out" 2>"$work/err" </dev/null
       status=$?

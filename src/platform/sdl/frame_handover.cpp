@@ -41,7 +41,6 @@ FrameHandover::Handed FrameHandover::compose(const DisplaySource& source, std::i
   slots_[static_cast<std::size_t>(filling_)] = last_;
   const std::lock_guard lock(mutex_);
   if (!initialised_) initialise();
-  const bool first = waiting_count_ == 0;
   if (waiting_count_ > 0) {
     // A frame composed ahead of its blank, when the show then woke before that blank and
     // changed the display, is replaced by what the blank really shows.
@@ -51,6 +50,9 @@ FrameHandover::Handed FrameHandover::compose(const DisplaySource& source, std::i
       --waiting_count_;
     }
   }
+  // The window sleeps until the moment of the first frame waiting: it must hear of a frame that
+  // is now first, also one that took the place of a frame composed ahead for a later blank.
+  const bool first = waiting_count_ == 0;
   if (waiting_count_ == WAITING_CAPACITY) {
     // The window is held up: its oldest frame is given up and its slot filled next.
     const int oldest = waiting_at(0);

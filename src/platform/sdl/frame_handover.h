@@ -32,8 +32,9 @@ class FrameHandover {
   // it; it replaces a waiting frame of the same number or a later one (composed ahead of time).
   // Hands nothing over (no) when the display looks exactly as in the last frame handed over,
   // so that an unchanging screen costs the window nothing (and, when the display counts its
-  // writes and none came since, costs the show no comparison); `first` when no frame was waiting
-  // before it, so that the window, which may be asleep with nothing to show, must be told.
+  // writes and none came since, costs the show no comparison); `first` when it is the first frame
+  // waiting (none waited before it, or it replaced the only one), so that the window, which sleeps
+  // until the first waiting frame's moment or with nothing to show, must be told.
   Handed compose(const DisplaySource& source, std::int64_t number, Cycles cycle);
 
   // Show side: the next compose hands its frame over even when nothing changed (a new window).

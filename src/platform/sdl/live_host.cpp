@@ -77,7 +77,7 @@ class LiveHost final : public Host {
         speaker_(time_),
         // Without a trace there is nothing to hand over before each sleep.
         waits_(
-            time_, frames_, [this] { pump_.wake(WindowPump::Wake::frame); },
+            time_, frames_, [this] { pump_.frame_waiting(frames_.next_cycle()); },
             trace.is_open() ? std::function<void()>([this] { trace_.hand_off(); }) : nullptr),
         pump_({time_, frames_, requests_, keys_, sleeper_, speaker_, signals_, end_asked_,
                show_done_, [this] { request_end(); }}) {
@@ -187,6 +187,7 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Veldorin");
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Veldorin");
   pump_.set_start_full_screen(options_.full_screen);
+  pump_.pace_by_display(!options_.sync_to_show);
   if (options_.keep_records) {
     pump_.keep_shown();
     waits_.keep_lateness();
@@ -412,7 +413,9 @@ std::vector<PresentedFrame> LiveHost::presented() {
   const auto shown = pump_.shown();
   std::vector<PresentedFrame> list;
   list.reserve(shown.size());
-  for (const auto& s : shown) list.push_back({s.number, s.cycle, s.shown_at});
+  for (const auto& s : shown) {
+    list.push_back({s.number, s.cycle, s.shown_at, s.target_refresh, s.refresh});
+  }
   return list;
 }
 

@@ -103,8 +103,9 @@ bool ScreenWindow::open(std::string& why) {
   const bool asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
   const bool own_memory = video != nullptr && std::string_view(video) == "x11";
   if (asked || !own_memory || graphics_processor_present()) {
-    renderer_ =
-        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // In step with the display's refreshes unless the show's own pace was asked for.
+    renderer_ = SDL_CreateRenderer(
+        window_, -1, SDL_RENDERER_ACCELERATED | (want_paced_ ? SDL_RENDERER_PRESENTVSYNC : 0));
     if (renderer_ != nullptr && !asked && own_memory && gl_drawn_by_processor(renderer_)) {
       SDL_DestroyRenderer(renderer_);
       renderer_ = nullptr;
@@ -117,8 +118,13 @@ bool ScreenWindow::open(std::string& why) {
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     shown_ = true;
+    paced_ = want_paced_ && present_.open(window_);
     size_changed();
-    present();
+    if (paced_) {
+      present_at(0);
+    } else {
+      present();
+    }
     return true;
   }
   if (!open_renderer(why)) {
@@ -200,6 +206,7 @@ bool ScreenWindow::open_renderer(std::string& why) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
     targets_ok_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    vsynced_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     max_texture_width_ = info.max_texture_width;
     max_texture_height_ = info.max_texture_height;
   }
@@ -214,6 +221,8 @@ bool ScreenWindow::open_renderer(std::string& why) {
 }
 
 void ScreenWindow::close() {
+  present_.close();
+  paced_ = false;
   if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   if (screen_ != nullptr) SDL_DestroyTexture(screen_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -225,6 +234,7 @@ void ScreenWindow::close() {
   prescaled_factors_ = {};
   has_picture_ = false;
   shown_ = false;
+  vsynced_ = false;
   by_surface_ = false;
   surface_ = nullptr;
   changed_.forget();
@@ -333,7 +343,19 @@ void ScreenWindow::show_frame(const ComposedFrame& frame) {
 }
 
 SDL_Surface* ScreenWindow::drawing_surface(bool* drew_all) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = nullptr;
+  if (paced_) {
+    // The picture's own memory at the window's size, put into the pixmap that is presented.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (real_size_.width > 0 && real_size_.height > 0) {
+      w = real_size_.width;
+      h = real_size_.height;
+    }
+    surface = present_.surface(w, h);
+  } else {
+    surface = SDL_GetWindowSurface(window_);
+  }
   if (surface == nullptr) {
     surface_ = nullptr;
     return nullptr;
@@ -404,6 +426,10 @@ bool ScreenWindow::make_prescaled(PixelSize factors) {
 }
 
 void ScreenWindow::present() {
+  if (paced_) {
+    present_at(0);
+    return;
+  }
   if (!by_surface_) {
     present_by_renderer();
     return;
@@ -416,6 +442,26 @@ void ScreenWindow::present() {
     SDL_UpdateWindowSurface(window_);
   } else if (!pending_.empty()) {
     SDL_UpdateWindowSurfaceRects(window_, pending_.data(), static_cast<int>(pending_.size()));
+  }
+  pending_.clear();
+  send_whole_ = false;
+}
+
+int ScreenWindow::refresh_hz() const {
+  SDL_DisplayMode mode{};
+  if (window_ == nullptr || SDL_GetWindowDisplayMode(window_, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+void ScreenWindow::present_at(std::uint64_t msc) {
+  if (!paced_ || present_.waiting()) return;
+  SDL_Surface* surface = drawing_surface();
+  if (surface == nullptr) return;
+  if (send_whole_) {
+    present_.present(nullptr, 0, msc);
+  } else {
+    // Nothing changed still presents: the refresh is the one the frame was asked for.
+    present_.present(pending_.data(), static_cast<int>(pending_.size()), msc);
   }
   pending_.clear();
   send_whole_ = false;

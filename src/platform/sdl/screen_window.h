@@ -11,6 +11,7 @@
 #include "platform/sdl/frame_handover.h"
 #include "platform/sdl/picture_fit.h"
 #include "platform/sdl/picture_painter.h"
+#include "platform/sdl/x_present.h"
 
 namespace veldorin::platform {
 
@@ -28,6 +29,20 @@ class ScreenWindow {
     foreign_id_ = foreign_id;
     root_ = root && foreign_id == 0;
   }
+
+  // Before open(): where the display can pace presentation (the X server's Present), the picture
+  // is presented at its refreshes (present_at); otherwise, or when false, at the show's own pace.
+  void pace_by_display(bool paced) { want_paced_ = paced; }
+  // The window presents at the display's refreshes: present_at() and x_present() serve then.
+  bool paced() const { return paced_; }
+  // Drawn by a renderer whose present waits for the display's vertical sync: present() returns
+  // at a refresh, at the display's rate (refresh_hz(), 0 when the display does not say).
+  bool vsynced() const { return renderer_ != nullptr && vsynced_; }
+  int refresh_hz() const;
+  XPresent& x_present() { return present_; }
+  // Paced: sends what changed (all after a new layout or an exposure) for refresh `msc`. The
+  // picture may be drawn again only once the display has taken it (x_present().waiting()).
+  void present_at(std::uint64_t msc);
 
   // Opens the window, black, at a comfortable size for the desktop, or shows it again after
   // hide(). False with the reason.
@@ -67,6 +82,9 @@ class ScreenWindow {
   void draw_rows(SDL_Surface* surface, ScreenRows rows);
 
   SDL_Window* window_ = nullptr;
+  bool want_paced_ = false;
+  bool paced_ = false;
+  XPresent present_;
   // Another program's window: its owner alone maps, moves and sizes it.
   std::uint32_t foreign_id_ = 0;
   bool root_ = false;  // foreign_id_ is the root window's, once found
@@ -94,6 +112,7 @@ class ScreenWindow {
   SDL_Texture* prescaled_ = nullptr;
   PixelSize prescaled_factors_;
   bool targets_ok_ = false;
+  bool vsynced_ = false;
   int max_texture_width_ = 0;
   int max_texture_height_ = 0;
   bool has_picture_ = false;

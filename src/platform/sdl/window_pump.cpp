@@ -31,6 +31,11 @@ constexpr int LONGEST_SLEEP_MS = 1000;
 
 // Drawing a frame is learnt to take at most this long; beyond it the frame is simply late.
 constexpr Cycles MOST_DRAW_CYCLES = GENERATOR_CLOCK_HZ / 100;
+// Presented at the display's refreshes, the picture is sent at least this long before the refresh
+// it is for, besides the time drawing it takes.
+constexpr Cycles PACED_MARGIN_CYCLES = GENERATOR_CLOCK_HZ / 500;
+// A wake-up for the refresh before is set this long after it, so as to come after it.
+constexpr Cycles PACED_AFTER_REFRESH_CYCLES = GENERATOR_CLOCK_HZ / 1000;
 // Frames kept in the record of what was shown: a whole show and more.
 constexpr std::size_t KEPT_SHOWN = 1 << 16;
 
@@ -71,7 +76,10 @@ bool display_is_named() {
 
 }  // namespace
 
-WindowPump::WindowPump(PumpLinks links) : links_(std::move(links)) {}
+WindowPump::WindowPump(PumpLinks links) : links_(std::move(links)) {
+  wait_.also_wake_for(
+      [this] { return window_.paced() && window_.x_present().completions_queued(); });
+}
 
 void WindowPump::keep_shown() {
   keep_shown_ = true;
@@ -139,11 +147,44 @@ void WindowPump::wake(Wake what) {
   wait_.wake();
 }
 
+void WindowPump::frame_waiting(Cycles cycle) {
+  // Read after the frame was handed over: a window's thread that leaves its own wait at this
+  // moment looks for frames after it said so, and finds this one.
+  if (cycle == NEVER) return;  // taken already
+  if (present_outstanding_) return;
+  if (!timed_wake_) {
+    wake(Wake::frame);
+    return;
+  }
+  const Cycles due = cycle + LIVE_OUTPUT_DELAY_CYCLES;
+  const Cycles origin = refresh_origin_;
+  const std::int64_t period = refresh_period_millicycles_;
+  if (origin == NEVER || period <= 0) {
+    wait_.wake_at(links_.time.moment_of(due - draw_cycles_));
+    return;
+  }
+  // At the display's refreshes the picture goes to the server just after the refresh before the
+  // one that shows the frame (present_paced works that out exactly once awake).
+  const std::int64_t n = (std::max<Cycles>(due - origin, 0) * 1000 + period - 1) / period;
+  const Cycles draw_at = origin + (n - 1) * period / 1000 + PACED_AFTER_REFRESH_CYCLES;
+  wait_.wake_at(links_.time.moment_of(draw_at));
+}
+
 int WindowPump::timeout_ms() {
   int timeout = -1;
   if (links_.end_asked) timeout = ENDING_LOOK_MS;
   if (const int pointer = pointer_.timeout_ms(SDL_GetTicks()); pointer >= 0) {
     timeout = timeout < 0 ? pointer : std::min(timeout, pointer);
+  }
+  if (window_.paced() || window_.vsynced()) {
+    // The picture is drawn when present_paced() said; a present on its way is followed by the
+    // display's word that it was shown, which wakes the thread.
+    if (paced_draw_at_ == NEVER) return timeout;
+    const auto left = links_.time.moment_of(paced_draw_at_) - std::chrono::steady_clock::now();
+    if (left <= SteadyTime::duration::zero()) return 0;
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    const int until_draw = static_cast<int>(std::min<std::int64_t>(ms, 1000));
+    return timeout < 0 ? until_draw : std::min(timeout, until_draw);
   }
   if (redraw_) return 0;
   if (!window_.is_shown()) return timeout;
@@ -215,6 +256,7 @@ bool WindowPump::own_wait() {
     own_wait_ = wait_.watch(window);
     watched_window_ = window;
     watch_known_ = true;
+    timed_wake_ = own_wait_;
   }
   return own_wait_;
 }
@@ -233,6 +275,16 @@ void WindowPump::look_after_window() {
 }
 
 void WindowPump::present_due() {
+  if (window_.paced()) {
+    present_paced();
+    return;
+  }
+  present_outstanding_ = false;
+  if (window_.vsynced()) {
+    present_vsynced();
+    return;
+  }
+  refresh_origin_ = NEVER;
   if (!window_.is_shown()) return;
   const Cycles before = links_.time.now();
   const ComposedFrame* frame =
@@ -248,12 +300,140 @@ void WindowPump::present_due() {
   window_.present();
   const Cycles after = links_.time.now();
   const Cycles took = std::clamp<Cycles>(after - before, 0, MOST_DRAW_CYCLES);
-  draw_cycles_ += (took - draw_cycles_) / 8;
+  draw_cycles_ = draw_cycles_ + (took - draw_cycles_) / 8;
   const std::lock_guard lock(shown_mutex_);
   if (first_frame_shown_ == NEVER) first_frame_shown_ = after;
   ++frames_shown_;
   if (keep_shown_ && shown_.size() < KEPT_SHOWN)
     shown_.push_back({frame->number, frame->cycle, after});
+}
+
+void WindowPump::note_refresh(std::uint64_t msc, std::uint64_t ust_us) {
+  const SteadyTime moment{std::chrono::microseconds(ust_us)};
+  // The rate is learnt from the first refresh told and the latest, ten minutes apart at most.
+  constexpr std::uint64_t LONGEST_SPAN_US = 600'000'000;
+  if (refreshes_told_ == 0 || msc <= first_msc_ || ust_us <= first_ust_ ||
+      ust_us - first_ust_ > LONGEST_SPAN_US) {
+    first_msc_ = msc;
+    first_ust_ = ust_us;
+  } else {
+    refreshes_ = RefreshSchedule(static_cast<std::int64_t>((msc - first_msc_) * 1'000'000),
+                                 static_cast<std::int64_t>(ust_us - first_ust_));
+  }
+  if (refreshes_told_ < 2) ++refreshes_told_;
+  seen_msc_ = msc;
+  seen_at_ = links_.time.cycles_at(moment);
+  refreshes_.align(seen_at_);
+  publish_refreshes();
+}
+
+void WindowPump::publish_refreshes() {
+  refresh_origin_ = refreshes_.refresh(0);
+  refresh_period_millicycles_ = refreshes_.refresh(1000) - refreshes_.refresh(0);
+}
+
+void WindowPump::present_vsynced() {
+  paced_draw_at_ = NEVER;
+  if (!window_.is_shown()) return;
+  const int hz = window_.refresh_hz() > 0 ? window_.refresh_hz() : 60;
+  if (hz != vsync_hz_) {
+    vsync_hz_ = hz;
+    refreshes_ = RefreshSchedule(hz);
+    vsync_aligned_ = false;
+  }
+  const Cycles next = links_.frames.next_cycle();
+  if (next == NEVER && !redraw_) return;
+  const Cycles before = links_.time.now();
+  const Cycles due = next == NEVER ? before : next + LIVE_OUTPUT_DELAY_CYCLES;
+  // The first present finds the refreshes; from then on each returns at the refresh it waited
+  // for, and the picture for a refresh is drawn once the one before has come, as with Present.
+  Cycles shows_at = before;
+  if (vsync_aligned_) {
+    shows_at = refreshes_.refresh_at_or_after(std::max(due, before + PACED_MARGIN_CYCLES));
+    const Cycles draw_at = refreshes_.refresh_before(shows_at);
+    if (before < draw_at) {
+      paced_draw_at_ = draw_at + PACED_AFTER_REFRESH_CYCLES;
+      return;
+    }
+  } else if (due > before) {
+    paced_draw_at_ = due;
+    return;
+  }
+  const ComposedFrame* frame = links_.frames.take_due(shows_at - LIVE_OUTPUT_DELAY_CYCLES);
+  redraw_ = false;
+  if (frame != nullptr) window_.show_frame(*frame);
+  if (links_.end_asked) return;
+  window_.present();
+  const Cycles after = links_.time.now();
+  refreshes_.align(after);
+  vsync_aligned_ = true;
+  publish_refreshes();
+  if (frame == nullptr) return;
+  const std::lock_guard lock(shown_mutex_);
+  if (first_frame_shown_ == NEVER) first_frame_shown_ = after;
+  ++frames_shown_;
+  if (keep_shown_ && shown_.size() < KEPT_SHOWN)
+    shown_.push_back({frame->number, frame->cycle, after});
+}
+
+void WindowPump::present_paced() {
+  XPresent& present = window_.x_present();
+  for (const XPresent::Completion& c : present.take_completions()) {
+    note_refresh(c.msc, c.ust_us);
+    if (!c.presented) continue;
+    for (auto it = on_its_way_.begin(); it != on_its_way_.end(); ++it) {
+      if (it->serial != c.serial) continue;
+      const std::lock_guard lock(shown_mutex_);
+      if (first_frame_shown_ == NEVER) first_frame_shown_ = seen_at_;
+      ++frames_shown_;
+      if (keep_shown_ && shown_.size() < KEPT_SHOWN) {
+        shown_.push_back({it->number, it->cycle, seen_at_, static_cast<std::int64_t>(it->target),
+                          static_cast<std::int64_t>(c.msc)});
+      }
+      on_its_way_.erase(it);
+      break;
+    }
+  }
+  paced_draw_at_ = NEVER;
+  // Cleared before the frames are looked at: a frame handed over after the look was told.
+  present_outstanding_ = present.waiting();
+  if (!window_.is_shown() || present.waiting()) return;
+  // Two refreshes told give the display's rate and where its refreshes fall.
+  if (refreshes_told_ < 2) {
+    present.notify_at(refreshes_told_ == 0 ? 0 : seen_msc_ + 1);
+    present_outstanding_ = true;
+    return;
+  }
+  const Cycles next = links_.frames.next_cycle();
+  if (next == NEVER && !redraw_) return;
+  const Cycles before = links_.time.now();
+  const Cycles margin = draw_cycles_ + PACED_MARGIN_CYCLES;
+  const Cycles due = next == NEVER ? before : next + LIVE_OUTPUT_DELAY_CYCLES;
+  // The first refresh that can show the frame, and the one before it, at which the display has
+  // taken the picture before and every frame due by the first has long been composed.
+  const Cycles shows_at = refreshes_.refresh_at_or_after(std::max(due, before + margin));
+  // The picture goes to the server once the refresh before the one it is for has come (at once
+  // when the display's word of that refresh woke the thread): every frame due by then has long
+  // been composed, and a server that counts its refreshes by a timer of its own (Xvfb's) takes
+  // a picture sent later in the refresh before for the refresh after.
+  const Cycles draw_at = refreshes_.refresh_before(shows_at);
+  if (before < draw_at) {
+    paced_draw_at_ = draw_at + PACED_AFTER_REFRESH_CYCLES;
+    return;
+  }
+  const ComposedFrame* frame = links_.frames.take_due(shows_at - LIVE_OUTPUT_DELAY_CYCLES);
+  redraw_ = false;
+  if (frame != nullptr) window_.show_frame(*frame);
+  if (links_.end_asked) return;
+  const std::uint64_t target = seen_msc_ + static_cast<std::uint64_t>(std::max<std::int64_t>(
+                                               refreshes_.refreshes_until(shows_at), 1));
+  window_.present_at(target);
+  present_outstanding_ = present.waiting();
+  const Cycles took = std::clamp<Cycles>(links_.time.now() - before, 0, MOST_DRAW_CYCLES);
+  draw_cycles_ = draw_cycles_ + (took - draw_cycles_) / 8;
+  if (frame != nullptr) {
+    on_its_way_.push_back({present.last_serial(), frame->number, frame->cycle, target});
+  }
 }
 
 std::vector<WindowPump::Shown> WindowPump::shown() {

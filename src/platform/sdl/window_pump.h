@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/key_buffer.h"
+#include "platform/refresh_schedule.h"
 #include "platform/sdl/ending_signals.h"
 #include "platform/sdl/frame_handover.h"
 #include "platform/sdl/live_clock.h"
@@ -50,6 +51,9 @@ class WindowPump {
 
   // The window goes to full screen as soon as it first opens. Before start().
   void set_start_full_screen(bool full) { start_full_screen_ = full; }
+  // Before start(): presents at the display's refreshes where it paces presentation (else at the
+  // show's own pace, each frame at its moment).
+  void pace_by_display(bool paced) { window_.pace_by_display(paced); }
   // Starts the window system on a display a viewer can see. False with the reason otherwise.
   bool start(std::string& why);
   // Before start(): the show is drawn into this existing X window of another program's (0: a
@@ -77,6 +81,10 @@ class WindowPump {
   // From any thread: the window's thread looks at once at what the show left for it.
   enum class Wake : std::uint32_t { request = 0, frame = 1, done = 2, end = 3, count = 4 };
   void wake(Wake what);
+  // From the show's thread: a frame of moment `cycle` is now the first waiting. Where the window's
+  // thread sleeps in its own wait, it then wakes once, when the frame is to be drawn; elsewhere
+  // it is woken now and works out that moment itself.
+  void frame_waiting(Cycles cycle);
 
   struct Figures {
     Cycles first_frame_shown = NEVER;  // on the time base
@@ -93,6 +101,9 @@ class WindowPump {
     std::int64_t number;
     Cycles cycle;
     Cycles shown_at;
+    // At the display's refreshes: the refresh asked for and the one it came at (-1 otherwise).
+    std::int64_t target_refresh = -1;
+    std::int64_t refresh = -1;
   };
   // From any thread: the frames presented so far, when kept (keep_shown, before the show starts).
   std::vector<Shown> shown();
@@ -104,6 +115,14 @@ class WindowPump {
   bool own_wait();
   void look_after_window();
   void present_due();
+  // At the display's refreshes: takes what the display told of them, and draws the picture for
+  // the next refresh that must show a new frame once the display has the one before.
+  void present_paced();
+  void note_refresh(std::uint64_t msc, std::uint64_t ust_us);
+  // Through a renderer that waits for the vertical sync: the same, each present's return taken
+  // for the refresh it waited for.
+  void present_vsynced();
+  void publish_refreshes();
   void handle(const SDL_Event& e);
   void handle_key_down(const SDL_KeyboardEvent& key);
   void toggle_full_screen();
@@ -126,7 +145,37 @@ class WindowPump {
   bool end_noted_ = false;  // the window is gone and the wait for the show's end has begun
   std::uint32_t end_asked_at_ms_ = 0;
   // How long drawing a frame takes, learnt: the frame is drawn that long before its moment.
-  Cycles draw_cycles_ = 0;
+  // Written by the window's thread, read by the show's as it sets the window's wake-up.
+  std::atomic<Cycles> draw_cycles_{0};
+  // Whether the window's thread sleeps in its own wait, which a timer set by the show's thread
+  // wakes: written by the window's thread before it looks for frames to present.
+  std::atomic<bool> timed_wake_{false};
+  // A present waits for the display to show it: its word wakes the window's thread, which then
+  // looks for the next frame, so that the show need not set a wake-up for one.
+  std::atomic<bool> present_outstanding_{false};
+  // The refresh last told and the display's period in thousandths of a cycle, for the show's
+  // thread to set the window's wake-up by; NEVER while the window does not present at refreshes.
+  std::atomic<Cycles> refresh_origin_{NEVER};
+  std::atomic<std::int64_t> refresh_period_millicycles_{0};
+
+  // Presenting at the display's refreshes.
+  RefreshSchedule refreshes_{60};
+  std::uint64_t seen_msc_ = 0;  // the refresh last told, on the display's count
+  Cycles seen_at_ = NEVER;
+  std::uint64_t first_msc_ = 0;  // the first told, which with the last gives the rate
+  std::uint64_t first_ust_ = 0;
+  int refreshes_told_ = 0;
+  Cycles paced_draw_at_ = NEVER;  // when the next picture is to be drawn
+  int vsync_hz_ = 0;
+  bool vsync_aligned_ = false;
+  // The frame of each present on its way, by serial.
+  struct OnItsWay {
+    std::uint32_t serial;
+    std::int64_t number;
+    Cycles cycle;
+    std::uint64_t target;
+  };
+  std::vector<OnItsWay> on_its_way_;
 
   // Whether SDL's event queue may be posted to from a thread that does not know where the show
   // stands (the signal watcher): from the start of the window system until its shutdown.

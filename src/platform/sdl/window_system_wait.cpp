@@ -4,10 +4,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 
 namespace veldorin::platform {
 namespace {
@@ -34,9 +37,12 @@ WindowSystemWait::WindowSystemWait() {
   }
   wake_read_ = ends[0];
   wake_write_ = ends[1];
+  // The steady clock is the monotonic one.
+  timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
 }
 
 WindowSystemWait::~WindowSystemWait() {
+  if (timer_ >= 0) close(timer_);
   if (wake_read_ >= 0) close(wake_read_);
   if (wake_write_ >= 0) close(wake_write_);
 }
@@ -68,6 +74,20 @@ void WindowSystemWait::wake() {
   [[maybe_unused]] const auto written = write(wake_write_, &byte, 1);
 }
 
+void WindowSystemWait::wake_at(std::chrono::steady_clock::time_point moment) {
+  if (timer_ < 0) {
+    wake();
+    return;
+  }
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(moment.time_since_epoch());
+  // A zero time would take the timer down instead of setting it off at once.
+  const std::int64_t at = std::max<std::int64_t>(ns.count(), 1);
+  itimerspec spec{};
+  spec.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
+  spec.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
+  if (timerfd_settime(timer_, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) wake();
+}
+
 bool WindowSystemWait::wait(int timeout_ms) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   // What SDL asked of the window system goes out before the thread sleeps on the answer, and
@@ -75,18 +95,24 @@ bool WindowSystemWait::wait(int timeout_ms) {
   // readable: both in one look.
   if (display_ != nullptr && events_queued_(display_, QueuedAfterFlush) > 0) return true;
 #endif
-  std::array<pollfd, 2> fds{};
+  if (queued_ && queued_()) return true;
+  std::array<pollfd, 3> fds{};
   fds[0] = {wake_read_, POLLIN, 0};
-  fds[1] = {connection_, POLLIN, 0};
-  const nfds_t count = connection_ >= 0 ? 2 : 1;
+  fds[1] = {timer_, POLLIN, 0};
+  fds[2] = {connection_, POLLIN, 0};
+  const nfds_t count = connection_ >= 0 ? 3 : 2;
   if (poll(fds.data(), count, timeout_ms) <= 0) return false;
   if ((fds[0].revents & POLLIN) != 0) {
     std::array<char, 64> drained;
     while (read(wake_read_, drained.data(), drained.size()) > 0) {
     }
   }
+  if ((fds[1].revents & POLLIN) != 0) {
+    std::uint64_t expirations = 0;
+    [[maybe_unused]] const auto got = read(timer_, &expirations, sizeof expirations);
+  }
   // A connection that broke counts too: SDL finds out and says so.
-  return count == 2 && fds[1].revents != 0;
+  return count == 3 && fds[2].revents != 0;
 }
 
 }  // namespace veldorin::platform

@@ -73,10 +73,19 @@ TEST(FrameHandover, AnUnchangedDisplayIsNotHandedOverAgain) {
   handover.forget_last();
   EXPECT_EQ(handover.compose(d.source(), 3, 30), Handed::first);
   EXPECT_EQ(handover.compose({}, 4, 40), Handed::no);
-  // A frame composed ahead of its blank gives way to the same frame composed again.
+  // A frame composed ahead of its blank gives way to the same frame composed again; the window
+  // is told again, as the one it waits for is the new one.
   d.pixels[0] = 9;
-  EXPECT_EQ(handover.compose(d.source(), 3, 30), Handed::behind_others);
+  EXPECT_EQ(handover.compose(d.source(), 3, 30), Handed::first);
   EXPECT_EQ(handover.take_due(30)->pixels[0], 9);
+  // Composed ahead for a later blank, then the show woke earlier and drew: the earlier frame
+  // takes its place, and the window must learn of its earlier moment.
+  d.pixels[0] = 10;
+  EXPECT_EQ(handover.compose(d.source(), 8, 80), Handed::first);
+  d.pixels[0] = 11;
+  EXPECT_EQ(handover.compose(d.source(), 6, 60), Handed::first);
+  EXPECT_EQ(handover.next_cycle(), 60);
+  EXPECT_EQ(handover.take_due(100)->pixels[0], 11);
   EXPECT_EQ(handover.frames_passed_over(), 0);
 }
 
@@ -116,7 +125,7 @@ TEST(FrameHandover, APartWhoseWriteCountStoodStillIsTakenAsUnchangedWithoutALook
   // A frame composed ahead of its blank, then a write before the blank: composed again.
   d.pixels[2] = 6;
   ++writes.pixels;
-  EXPECT_EQ(handover.compose(counted, 6, 60), Handed::behind_others);
+  EXPECT_EQ(handover.compose(counted, 6, 60), Handed::first);
   frame = handover.take_due(60);
   EXPECT_EQ(frame->pixels[2], 6);
   EXPECT_EQ(frame->pixels[3], 8);

@@ -85,6 +85,24 @@ else
   finish_show 1
 fi
 
+# 1b. At the show's own pace (--sync show), without the X server's Present, the window shows the
+#     same picture.
+echo "-- the show's own pace"
+(cd "$work/data" && exec "$veldorin" --sync show </dev/null >"$work/out" 2>"$work/err") &
+show_pid=$!
+if id=$(find_window); then
+  shows_band "$id" 30 || fail "--sync show: the window does not show the band after the fade-in"
+  matches_render "$id" || fail "--sync show: the window's picture is not the render tool's frame"
+  xdotool windowclose "$id"
+  finish_show 10
+  status=$?
+  [ $status -eq 0 ] || fail "--sync show: closing the window ended the show with status $status"
+else
+  fail "--sync show: no window titled Veldorin appeared"
+  cat "$work/err"
+  finish_show 1
+fi
+
 # 2. Escape typed in the window ends the show at its next Escape check.
 echo "-- Escape in the window"
 start_show /dev/null

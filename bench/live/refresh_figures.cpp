@@ -1,0 +1,78 @@
+#include "bench/live/refresh_figures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/output_delay.h"
+#include "platform/refresh_schedule.h"
+
+namespace veldorin::bench {
+
+void report_refreshes(const std::vector<platform::PresentedFrame>& presented,
+                      const std::vector<std::int64_t>& changed, Figures& figures) {
+  using platform::Cycles;
+  std::vector<platform::PresentedFrame> paced;
+  for (const auto& p : presented) {
+    if (p.refresh >= 0) paced.push_back(p);
+  }
+  if (paced.size() < 2) return;
+  const auto& first = paced.front();
+  const auto& last = paced.back();
+  if (last.refresh <= first.refresh || last.shown_at <= first.shown_at) return;
+  // The display's refreshes as it told them: the rate from the first and the last.
+  const std::int64_t span = last.refresh - first.refresh;
+  platform::RefreshSchedule refreshes(span * platform::GENERATOR_CLOCK_HZ,
+                                      last.shown_at - first.shown_at);
+  refreshes.align(first.shown_at);
+  const double hz = static_cast<double>(span) * platform::GENERATOR_CLOCK_HZ /
+                    static_cast<double>(last.shown_at - first.shown_at);
+
+  std::int64_t out_of_order = 0, late = 0, skipped_refreshes = 0, latest = 0;
+  for (std::size_t i = 0; i < paced.size(); ++i) {
+    if (paced[i].refresh > paced[i].target_refresh) ++late;
+    latest = std::max(latest, paced[i].refresh - paced[i].target_refresh);
+    if (i > 0 && paced[i].number < paced[i - 1].number) ++out_of_order;
+    if (i > 0 && paced[i].refresh == paced[i - 1].refresh) ++skipped_refreshes;
+  }
+  // Refresh by refresh: the frame on the screen against the newest changed frame due by then.
+  std::int64_t matching = 0, behind = 0, ahead = 0;
+  std::size_t shown = 0;
+  for (std::int64_t n = 0; n <= span; ++n) {
+    const std::int64_t msc = first.refresh + n;
+    while (shown + 1 < paced.size() && paced[shown + 1].refresh <= msc) ++shown;
+    const std::int64_t on_screen = paced[shown].number;
+    const Cycles moment = refreshes.refresh(n);
+    const auto due_end =
+        std::upper_bound(changed.begin(), changed.end(),
+                         platform::frame_shown_at(moment, platform::LIVE_OUTPUT_DELAY_CYCLES));
+    const std::int64_t ideal = due_end == changed.begin() ? -1 : *(due_end - 1);
+    if (on_screen == ideal) {
+      ++matching;
+    } else if (on_screen < ideal) {
+      ++behind;
+    } else {
+      ++ahead;
+    }
+  }
+  const std::int64_t refreshes_total = span + 1;
+  std::printf(
+      "at the display's refreshes (%.3f Hz): %zu pictures over %lld refreshes; %lld refreshes "
+      "showed the ideal frame, %lld an older one, %lld a newer one; %lld pictures out of order, "
+      "%lld at a later refresh than asked (by %lld at most), %lld shown at the same refresh as the "
+      "one before\n",
+      hz, paced.size(), static_cast<long long>(refreshes_total), static_cast<long long>(matching),
+      static_cast<long long>(behind), static_cast<long long>(ahead),
+      static_cast<long long>(out_of_order), static_cast<long long>(late),
+      static_cast<long long>(latest), static_cast<long long>(skipped_refreshes));
+  figures.emplace_back("refresh_hz", std::to_string(hz));
+  figures.emplace_back("refresh_pictures", std::to_string(paced.size()));
+  figures.emplace_back("refresh_count", std::to_string(refreshes_total));
+  figures.emplace_back("refresh_ideal", std::to_string(matching));
+  figures.emplace_back("refresh_older", std::to_string(behind));
+  figures.emplace_back("refresh_newer", std::to_string(ahead));
+  figures.emplace_back("refresh_out_of_order", std::to_string(out_of_order));
+  figures.emplace_back("refresh_late", std::to_string(late));
+}
+
+}  // namespace veldorin::bench
