@@ -11,6 +11,7 @@
 #include "platform/sdl/frame_handover.h"
 #include "platform/sdl/picture_fit.h"
 #include "platform/sdl/picture_painter.h"
+#include "platform/sdl/wayland_picture.h"
 
 namespace veldorin::platform {
 
@@ -82,6 +83,10 @@ class ScreenWindow {
   // Filling the screen where no window manager does it: where the window was before.
   bool placed_full_screen_ = false;
   PixelRect windowed_place_;
+
+  // Drawn by the processor into memory shared with a Wayland compositor.
+  bool by_wayland_ = false;
+  WaylandPicture wayland_;
 
   // Drawn through a renderer, where a graphics processor does the work.
   SDL_Renderer* renderer_ = nullptr;
