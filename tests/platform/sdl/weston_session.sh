@@ -71,13 +71,50 @@ start_weston() {
     cat "$work/weston.out" "$work/weston.log" 2>/dev/null | tail -n 20
     return 1
   fi
-  # The X pointer stands off the output, so that weston draws no pointer over the picture.
-  xdotool mousemove $((width + 10)) $((height + 10))
+  output_width=$width
+  output_height=$height
+  park_pointer
 }
 
-# The rectangle of the output that is not the background, as "X Y WIDTH HEIGHT", or nothing.
+# weston draws its pointer where the X pointer last entered its output (it follows a warp into
+# the output, not one within it): it is taken out and brought back in at the output's bottom
+# right corner, out of the way of any picture a comparison looks at.
+park_pointer() {
+  xdotool mousemove $((output_width + 100)) $((output_height + 100))
+  sleep 0.2
+  xdotool mousemove $((output_width - 4)) $((output_height - 4))
+  sleep 0.2
+}
+
+# The rectangle of the output that is not the background, as "X Y WIDTH HEIGHT": the show's
+# window (the output's corner, where the pointer stands, left out).
 shown_window() {
   xwd -id "$output" -silent >"$work/output.xwd" 2>/dev/null || return 1
-  convert "$work/output.xwd" -fill black -fuzz 0% +opaque '#00ff00' -trim \
-    -format '%X %Y %w %h' info: 2>/dev/null | tr -d '+'
+  # A frame of background around it, so that a window filling the output is found whole.
+  convert "$work/output.xwd" -fill '#00ff00' \
+    -draw "rectangle $((output_width - 24)),$((output_height - 24)) $output_width,$output_height" \
+    -fill black -fuzz 0% +opaque '#00ff00' -bordercolor '#00ff00' -border 1 -format '%@' info: \
+    2>/dev/null | sed 's/^\([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/\3 \4 \1 \2/' |
+    { read -r x y w h; [ -n "${h:-}" ] && echo "$((x - 1)) $((y - 1)) $w $h"; }
+}
+
+# True once the picture in the output's rectangle X Y WIDTH HEIGHT (a window, or the whole output
+# in full screen), taken at the centre of each screen pixel, is one of the render tool's frames
+# faded.png and later.png exactly. Looks again for up to $5 seconds.
+output_matches_render() {
+  local x=$1 y=$2 w=$3 h=$4 limit=$5 differ=""
+  picture_place "$w" "$h"
+  for _ in $(seq $((limit * 4))); do
+    if xwd -id "$output" -silent >"$work/output.xwd" 2>/dev/null &&
+      convert "$work/output.xwd" -crop "${pw}x${ph}+$((x + px))+$((y + py))" +repage \
+        -filter point -resize '320x200!' "$work/centres.png" 2>/dev/null; then
+      for frame in faded later; do
+        differ=$(compare -metric AE "$work/centres.png" "$work/$frame.png" null: 2>&1)
+        [ "$differ" = 0 ] && return 0
+      done
+    fi
+    sleep 0.25
+  done
+  echo "at ${w}x$h: $differ screen pixels differ from the render tool's frame"
+  return 1
 }
