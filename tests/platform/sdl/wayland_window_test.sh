@@ -22,9 +22,12 @@ mkdir "$work/data"
   { echo "FAIL: the render tool made no frames"; exit 1; }
 
 # Starts the show in the data folder with the environment (NAME=VALUE) and then the options
-# given, keys from the window.
+# given, keys from the window. In a sanitizer build the leak check takes whole allocation stacks
+# (SDL's frames give none on their own), so that what it lets pass of SDL's Wayland driver is
+# told by the stack (cmake/sanitizer_defaults.cpp); other builds ignore the variable.
 start_show() {
-  (cd "$work/data" && exec env "$@" </dev/null >"$work/out" 2>"$work/err") &
+  (cd "$work/data" && exec env ASAN_OPTIONS=fast_unwind_on_malloc=0 "$@" </dev/null \
+    >"$work/out" 2>"$work/err") &
   show_pid=$!
 }
 
@@ -111,7 +114,7 @@ check_sizes "native Wayland" windowed
 xdotool key --window "$output" Escape
 finish_show 10
 status=$?
-[ $status -eq 0 ] || fail "native Wayland: Escape ended the show with status $status"
+[ $status -eq 0 ] || fail "native Wayland: Escape ended the show with status $status: $(tail -n 40 "$work/err")"
 grep -q "GL\|EGL" "$work/err" && fail "native Wayland: the show said: $(cat "$work/err")"
 
 # 2. The compositor going away (its output window closed) ends the show at once with status 0.
@@ -122,7 +125,8 @@ output_matches_render $place 30 || fail "native Wayland: the new window's pictur
 kill "$weston_pid"
 finish_show 10
 status=$?
-[ $status -eq 0 ] || fail "native Wayland: the compositor's end ended the show with status $status"
+[ $status -eq 0 ] ||
+  fail "native Wayland: the compositor's end ended the show with status $status: $(tail -n 40 "$work/err")"
 stop_weston
 
 # 3. The default path under a Wayland desktop: SDL picks X, here weston's XWayland server.
@@ -142,7 +146,7 @@ else
   xdotool key --window "$output" Escape
   finish_show 10
   status=$?
-  [ $status -eq 0 ] || fail "XWayland: Escape ended the show with status $status"
+  [ $status -eq 0 ] || fail "XWayland: Escape ended the show with status $status: $(tail -n 40 "$work/err")"
 fi
 stop_weston
 
