@@ -261,6 +261,7 @@ void ScreenWindow::hide() {
       SDL_UpdateWindowSurface(window_);
     }
   } else if (window_ != nullptr) {
+    if (by_wayland_) wayland_.hidden();
     SDL_HideWindow(window_);
   }
   shown_ = false;

@@ -97,6 +97,7 @@ void WaylandPicture::detach() {
   window_ = nullptr;
   display_ = nullptr;
   surface_ = nullptr;
+  shown_ = false;
 }
 
 void WaylandPicture::show_frame(const ComposedFrame& frame) {
@@ -107,18 +108,25 @@ void WaylandPicture::show_frame(const ComposedFrame& frame) {
   waiting_ = true;
 }
 
+void WaylandPicture::hidden() {
+  if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
+  frame_callback_ = nullptr;
+  shown_ = false;
+}
+
 void WaylandPicture::shown_again() {
   // The surface was emptied when it was hidden, and a frame callback asked for before may never
   // come for a surface that was not on the screen.
   if (frame_callback_ != nullptr) wl_callback_destroy(frame_callback_);
   frame_callback_ = nullptr;
+  shown_ = true;
   whole_ = true;
   waiting_ = true;
   size_known_ = false;
 }
 
 void WaylandPicture::present() {
-  if (surface_ == nullptr) return;
+  if (surface_ == nullptr || !shown_) return;
   // A new size is answered at once; the compositor waits for a buffer that fits.
   const PixelSize size = drawable_size();
   const bool resized = size.width != size_.width || size.height != size_.height;
@@ -141,6 +149,7 @@ PixelSize WaylandPicture::drawable_size() {
 }
 
 void WaylandPicture::commit() {
+  if (!shown_) return;
   const PixelSize size = drawable_size();
   if (size.width <= 0 || size.height <= 0) return;
   if (size.width != size_.width || size.height != size_.height) {
@@ -200,7 +209,6 @@ void WaylandPicture::commit() {
   buffer->busy = true;
   waiting_ = false;
   whole_ = false;
-  ++frames_committed_;
   // The window's thread may sleep long after this; the frame goes out now.
   wl_display_flush(display_);
 }

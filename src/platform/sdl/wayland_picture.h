@@ -48,14 +48,14 @@ class WaylandPicture {
   void show_frame(const ComposedFrame& frame);
   // The window's size may have changed: the next present lays the picture out for it.
   void size_changed() { size_known_ = false; }
+  // The window goes from the screen (SDL takes its content away): nothing is sent until it is
+  // shown again, as a buffer on a surface without its role would keep it from getting one back.
+  void hidden();
   // The window was shown again after it had no content: the next present sends it whole.
   void shown_again();
   // Sends the newest picture to the compositor now if it is ready for a frame, else at its next
   // frame callback.
   void present();
-
-  // Frames sent to the compositor so far.
-  std::int64_t frames_committed() const { return frames_committed_; }
 
  private:
   struct Buffer {
@@ -97,7 +97,7 @@ class WaylandPicture {
   bool whole_ = true;        // the next commit damages the whole surface
   bool waiting_ = false;     // a newer picture than the one committed waits
   wl_callback* frame_callback_ = nullptr;
-  std::int64_t frames_committed_ = 0;
+  bool shown_ = false;
 };
 
 }  // namespace veldorin::platform
