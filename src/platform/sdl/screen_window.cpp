@@ -73,6 +73,15 @@ bool ScreenWindow::open(std::string& why) {
     has_picture_ = false;
     changed_.forget();
     lay_out_again_ = true;
+    if (by_wayland_) {
+      // Its surface is emptied when hidden; it takes a buffer again once it is shown.
+      SDL_ShowWindow(window_);
+      SDL_RaiseWindow(window_);
+      shown_ = true;
+      wayland_.shown_again();
+      present();
+      return true;
+    }
     present();
     shown_ = true;
     if (foreign_id_ != 0) return true;
@@ -87,22 +96,30 @@ bool ScreenWindow::open(std::string& why) {
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) usable = {0, 0, mode.w, mode.h};
   }
   const PixelSize size = initial_window_size({usable.w, usable.h});
+  // A renderer the viewer asked for by name is kept whatever draws it. Otherwise a graphics
+  // processor draws through one; without it the picture goes straight into the window's memory
+  // (on Wayland, memory shared with the compositor), which costs a fraction of any renderer drawn
+  // by the processor and loads no GL at all.
+  const char* video = SDL_GetCurrentVideoDriver();
+  const bool asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  const bool x11 = video != nullptr && std::string_view(video) == "x11";
+  const bool wayland = video != nullptr && std::string_view(video) == "wayland";
+  const bool own_memory = x11 || wayland;
+  const bool gpu = graphics_processor_present();
   window_ = SDL_CreateWindow("Veldorin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                              size.height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  // SDL 2.26 loads GL for every Wayland window that is not a Vulkan one, and keeps it loaded;
+  // drawn by the processor into shared memory, the window never uses it, and a GL rasteriser on
+  // the processor holds several times the memory of the whole show otherwise.
+  if (window_ != nullptr && wayland && !asked && !gpu) SDL_GL_UnloadLibrary();
   if (window_ == nullptr) {
     why = "cannot open a window: " + sdl_reason();
     return false;
   }
   SDL_SetWindowMinimumSize(window_, PICTURE_WIDTH, PICTURE_HEIGHT);
 
-  // A renderer the viewer asked for by name is kept whatever draws it. Otherwise a graphics
-  // processor draws through one; without it the picture goes straight into the window's memory,
-  // which costs a fraction of any renderer drawn by the processor and loads no GL at all.
-  const char* video = SDL_GetCurrentVideoDriver();
-  const bool asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-  const bool own_memory = video != nullptr && std::string_view(video) == "x11";
-  if (asked || !own_memory || graphics_processor_present()) {
+  if (asked || !own_memory || gpu) {
     // In step with the display's refreshes unless the show's own pace was asked for.
     renderer_ = SDL_CreateRenderer(
         window_, -1, SDL_RENDERER_ACCELERATED | (want_paced_ ? SDL_RENDERER_PRESENTVSYNC : 0));
@@ -111,7 +128,18 @@ bool ScreenWindow::open(std::string& why) {
       renderer_ = nullptr;
     }
   }
-  if (renderer_ == nullptr && !asked && own_memory && open_surface()) {
+  if (renderer_ == nullptr && !asked && wayland && wayland_.attach(window_)) {
+    by_wayland_ = true;
+    has_picture_ = false;
+    // The compositor maps the window with its first buffer, once SDL has shown it.
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    shown_ = true;
+    wayland_.shown_again();
+    present();
+    return true;
+  }
+  if (renderer_ == nullptr && !asked && x11 && open_surface()) {
     // What is sent to a window before it is on the screen is not kept: it is drawn black once
     // shown.
     has_picture_ = false;
@@ -223,6 +251,8 @@ bool ScreenWindow::open_renderer(std::string& why) {
 void ScreenWindow::close() {
   present_.close();
   paced_ = false;
+  wayland_.detach();
+  by_wayland_ = false;
   if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   if (screen_ != nullptr) SDL_DestroyTexture(screen_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -250,6 +280,7 @@ void ScreenWindow::hide() {
       SDL_UpdateWindowSurface(window_);
     }
   } else if (window_ != nullptr) {
+    if (by_wayland_) wayland_.hidden();
     SDL_HideWindow(window_);
   }
   shown_ = false;
@@ -306,6 +337,7 @@ void ScreenWindow::window_event(const SDL_WindowEvent& event) {
 
 void ScreenWindow::size_changed() {
   if (window_ == nullptr) return;
+  if (by_wayland_) wayland_.size_changed();
   const auto real = window_geometry(window_);
   const PixelSize size = real ? PixelSize{real->width, real->height} : PixelSize{};
   // A new surface is noticed on its own; only a new real size lays out an unchanged one again.
@@ -314,6 +346,11 @@ void ScreenWindow::size_changed() {
 }
 
 void ScreenWindow::show_frame(const ComposedFrame& frame) {
+  if (by_wayland_) {
+    wayland_.show_frame(frame);
+    has_picture_ = true;
+    return;
+  }
   if (by_surface_) {
     const ScreenRows rows = changed_.take(frame.pixels.data(), frame.registers);
     has_picture_ = true;
@@ -426,6 +463,10 @@ bool ScreenWindow::make_prescaled(PixelSize factors) {
 }
 
 void ScreenWindow::present() {
+  if (by_wayland_) {
+    wayland_.present();
+    return;
+  }
   if (paced_) {
     present_at(0);
     return;

@@ -12,6 +12,7 @@
 #include "platform/sdl/picture_fit.h"
 #include "platform/sdl/picture_painter.h"
 #include "platform/sdl/x_present.h"
+#include "platform/sdl/wayland_picture.h"
 
 namespace veldorin::platform {
 
@@ -105,6 +106,10 @@ class ScreenWindow {
   // Filling the screen where no window manager does it: where the window was before.
   bool placed_full_screen_ = false;
   PixelRect windowed_place_;
+
+  // Drawn by the processor into memory shared with a Wayland compositor.
+  bool by_wayland_ = false;
+  WaylandPicture wayland_;
 
   // Drawn through a renderer, where a graphics processor does the work.
   SDL_Renderer* renderer_ = nullptr;
