@@ -171,7 +171,7 @@ void SpeakerOutput::fill(std::int16_t* out, std::size_t count) {
   }
   applying_.clear();
 
-  const Cycles now = time_base_.now();
+  const Cycles now = time_base_.settled_now();
   const CardClockFollower::Period period = follower_->next_period(now, position, count);
   std::int64_t dropped = 0, repeated = 0;
   if (period.skip_to != NEVER) {
