@@ -67,6 +67,10 @@ CardClockFollower::Period CardClockFollower::next_period(Cycles now, Cycles posi
     return take_up_again(now, position, count, false);
   }
   ++periods_;
+  if (take_up_next_) {
+    take_up_next_ = false;
+    return take_up_again(now, position, count, periods_ >= STARTING_PERIODS);
+  }
   // Behind by more than the delay: the card stalled that long and what it missed is past.
   // Ahead so far that the period would reach what the show has not fixed yet: it asked early.
   const double ahead_limit =

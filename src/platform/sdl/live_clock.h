@@ -46,13 +46,17 @@ class LiveTimeBase {
   // base would then stand the whole stop ahead of where it is about to be, the sound would jump
   // forward by the stop and then wait, period after period, for the time base to catch up. While
   // the show's thread is held up for longer than the output's delay, its moment is where the time
-  // base will stand.
-  Cycles settled_now() const;
+  // base will stand (`show_held_up` then says so).
+  Cycles settled_now(bool& show_held_up) const;
+  // How often the time base has stood still so far: a reader that finds it changed knows that
+  // the time base jumped back against the wall clock since it last looked.
+  std::int64_t hold_backs() const { return hold_backs_.load(std::memory_order_relaxed); }
 
  private:
   static_assert(std::is_same_v<SteadyTime::duration, std::chrono::nanoseconds>);
   std::atomic<std::int64_t> start_ns_;
   std::atomic<Cycles> show_at_{NEVER};
+  std::atomic<std::int64_t> hold_backs_{0};
 };
 
 // The local time of day at a moment, in hundredths since midnight.

@@ -57,6 +57,7 @@ bool SpeakerOutput::open(std::string& why) {
   // The card plays one period while the next is asked for: that much of the delay is its own.
   follower_.emplace(have.freq, LIVE_OUTPUT_DELAY_CYCLES,
                     static_cast<Cycles>(std::llround(have.samples * cycles_per_sample_)));
+  hold_backs_seen_ = time_base_.hold_backs();
   resyncs_.reserve(MAX_KEPT_RESYNCS);
   // For measuring the sound against the time base (bench/live/sound_offsets.sh): the moment of
   // every period handed to the card, kept in memory and written when the output closes.
@@ -171,8 +172,19 @@ void SpeakerOutput::fill(std::int16_t* out, std::size_t count) {
   }
   applying_.clear();
 
-  const Cycles now = time_base_.settled_now();
-  const CardClockFollower::Period period = follower_->next_period(now, position, count);
+  bool show_held_up = false;
+  const Cycles now = time_base_.settled_now(show_held_up);
+  // A stopped process resumes all its threads at once. Until the show's thread has held the time
+  // base back, the sound plays on; then it takes its place again, once: the card's buffer, run
+  // dry during the stop, may stand a period apart from where it stood.
+  const std::int64_t hold_backs = time_base_.hold_backs();
+  if (hold_backs != hold_backs_seen_) {
+    hold_backs_seen_ = hold_backs;
+    if (!show_held_up) follower_->take_up_next();
+  }
+  if (show_held_up) follower_->take_up_next();
+  const CardClockFollower::Period period =
+      show_held_up ? follower_->coast() : follower_->next_period(now, position, count);
   std::int64_t dropped = 0, repeated = 0;
   if (period.skip_to != NEVER) {
     synth_->skip_to(period.skip_to);

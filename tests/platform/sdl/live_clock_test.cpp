@@ -38,7 +38,9 @@ TEST(LiveTimeBase, TheSoundReadsAHeldUpShowsTimeBaseWhereItWillStand) {
         Case{now + GENERATOR_CLOCK_HZ, false}, Case{NEVER, false}}) {
     base.show_at(c.show_at);
     const Cycles before = base.now();
-    const Cycles settled = base.settled_now();
+    bool held_up = false;
+    const Cycles settled = base.settled_now(held_up);
+    EXPECT_EQ(held_up, c.held_up);
     if (c.held_up) {
       EXPECT_EQ(settled, c.show_at);
     } else {
@@ -49,9 +51,13 @@ TEST(LiveTimeBase, TheSoundReadsAHeldUpShowsTimeBaseWhereItWillStand) {
   // Held back as the show's thread does it, the time base reads the same either way.
   const Cycles deadline = base.now() - GENERATOR_CLOCK_HZ;
   base.show_at(deadline);
+  const std::int64_t hold_backs = base.hold_backs();
   base.hold_back(base.now() - deadline);
-  EXPECT_LT(base.settled_now() - deadline, LIVE_OUTPUT_DELAY_CYCLES);
-  EXPECT_GE(base.settled_now(), deadline);
+  bool held_up = true;
+  EXPECT_LT(base.settled_now(held_up) - deadline, LIVE_OUTPUT_DELAY_CYCLES);
+  EXPECT_FALSE(held_up);
+  EXPECT_GE(base.settled_now(held_up), deadline);
+  EXPECT_EQ(base.hold_backs(), hold_backs + 1);
 }
 
 TEST(Sleeper, AWakeEndsTheSleepAndInputIsReported) {
