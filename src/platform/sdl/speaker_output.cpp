@@ -16,12 +16,41 @@ constexpr int WANTED_RATE_HZ = 48000;
 // 10 ms: a whole number of milliseconds, which the simpler sound drivers pace themselves by.
 constexpr int WANTED_PERIOD_SAMPLES = 480;
 
+// PipeWire runs its graph in quanta of a power of two samples: asked for 480 it serves 512 and
+// the card's requests come unevenly (the pace followed wobbles by a few tenths of a per cent, the
+// pitch with it). 1024 samples (21.3 ms, within the delay) is the quantum PipeWire runs at by
+// default, and its thread wakes 47 times a second. SDL's pulseaudio driver asks the server for a
+// buffer of one period, refilled in quarters of it, whatever the period: larger ones there make
+// the requests less even without making them fewer enough, so it keeps the 10 ms.
+constexpr int PIPEWIRE_PERIOD_SAMPLES = 1024;
+
+int period_samples_for(const char* driver) {
+  if (driver != nullptr && std::strcmp(driver, "pipewire") == 0) return PIPEWIRE_PERIOD_SAMPLES;
+  return WANTED_PERIOD_SAMPLES;
+}
+
 // The synthesis shapes each edge over this many samples ahead: a change given to it later than
 // that before its moment is heard late.
 constexpr int SYNTH_LOOKAHEAD_SAMPLES = 16;
 
 double cycles_to_ms(double cycles) {
   return cycles * 1000.0 / GENERATOR_CLOCK_HZ;
+}
+
+// Unless the viewer named a driver (SDL_AUDIODRIVER), PipeWire's own where PipeWire plays the
+// desktop's sound: SDL would otherwise go through PipeWire's stand-in for a PulseAudio server,
+// which asks for 5 ms at a time, unevenly (the pitch followed wobbles by a few hundred parts in a
+// million, the sound thread wakes some 400 times a second). A PipeWire that serves no sound card
+// (a PulseAudio desktop runs it for the screen alone) lists no output: SDL then picks as usual.
+bool start_sound_driver() {
+  if (SDL_GetHint(SDL_HINT_AUDIODRIVER) == nullptr) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire");
+    const bool pipewire = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (pipewire && SDL_GetNumAudioDevices(0) > 0) return true;
+    if (pipewire) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 }  // namespace
@@ -34,7 +63,7 @@ SpeakerOutput::~SpeakerOutput() {
 
 bool SpeakerOutput::open(std::string& why) {
   const QuietStandardError quiet;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (!start_sound_driver()) {
     why = SDL_GetError();
     return false;
   }
@@ -42,7 +71,7 @@ bool SpeakerOutput::open(std::string& why) {
   want.freq = WANTED_RATE_HZ;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
-  want.samples = WANTED_PERIOD_SAMPLES;
+  want.samples = static_cast<Uint16>(period_samples_for(SDL_GetCurrentAudioDriver()));
   want.callback = &SpeakerOutput::callback;
   want.userdata = this;
   SDL_AudioSpec have{};

@@ -7,7 +7,8 @@
 // hold-ups, and checks:
 //   - every onset of the rendered show is heard at its place within --onset-ms (1 ms);
 //   - every window of 0.5 s with sound correlates at least --correlation (0.999) with the rendered
-//     one, aligned to the nearest sample, and a window silent in the show is silent when heard;
+//     one, aligned between the samples, their median at least --median (0.999), and a window
+//     silent in the show is silent when heard;
 //   - after each hold-up the sound is back at once: the first onset after it is heard no more
 //     than --silence-ms (50 ms) after its place.
 //
@@ -176,7 +177,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: veldorin-heard-sound-check --rendered SHOW.wav --heard RECORDING.wav "
                "--trace LIVE.jsonl [--correlation C] [--onset-ms MS] [--silence-ms MS] "
-               "[--from SECONDS] [--until SECONDS] [--list]\n");
+               "[--median C] [--from SECONDS] [--until SECONDS] [--list]\n");
   return 2;
 }
 
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
   const char* heard_path = nullptr;
   const char* trace_path = nullptr;
   double min_correlation = 0.999, onset_ms = 1.0, silence_ms = 50.0, until_seconds = 1e9;
-  double from_seconds = 0;
+  double from_seconds = 0, min_median = 0.999;
   bool list = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -213,6 +214,8 @@ int main(int argc, char** argv) {
       until_seconds = std::atof(v);
     else if (a == "--from")
       from_seconds = std::atof(v);
+    else if (a == "--median")
+      min_median = std::atof(v);
     else
       return usage();
   }
@@ -301,9 +304,10 @@ int main(int argc, char** argv) {
     if (o >= show_end) break;
     if (o < show_from) continue;
     const std::size_t k = stretch_of(o);
-    // An onset the time base passed while the process stood still is not heard, by design: the
-    // last frame's wait before a stop may lie a few milliseconds past the stop.
-    const double end = k + 1 < stretch_start.size() ? stretch_start[k + 1] - 30 * per_ms : show_end;
+    // What the sound had not played yet when the process stopped, back to the output's delay
+    // before the stop, and the moments the time base passed during the stop before the show's
+    // deadline (a frame's wait) are not heard, by design.
+    const double end = k + 1 < stretch_start.size() ? stretch_start[k + 1] - 80 * per_ms : show_end;
     if (o >= end) continue;
     const auto h = nearest(heard_onsets, o + stretch_offset[k], 5 * per_ms);
     if (!h) {
@@ -330,6 +334,7 @@ int main(int argc, char** argv) {
   const auto lag_reach = static_cast<int>(per_ms);
   double worst_correlation = 1, worst_at = 0;
   std::size_t windows = 0, silent = 0, loud_in_silence = 0;
+  std::vector<double> correlations;
   for (std::size_t w = 0; w + window <= static_cast<std::size_t>(show_end); w += window) {
     if (static_cast<double>(w) < show_from) continue;
     const std::size_t k = stretch_of(static_cast<double>(w));
@@ -414,19 +419,28 @@ int main(int argc, char** argv) {
       }
     }
     ++windows;
+    correlations.push_back(best);
     if (list) std::printf("window at %.1f s: %.5f\n", static_cast<double>(w) / rate, best);
     if (best < worst_correlation) {
       worst_correlation = best;
       worst_at = static_cast<double>(w) / rate;
     }
   }
+  std::sort(correlations.begin(), correlations.end());
+  const double median_correlation =
+      correlations.empty() ? 0 : correlations[correlations.size() / 2];
+  const auto exact = static_cast<std::size_t>(
+      correlations.end() - std::lower_bound(correlations.begin(), correlations.end(), 0.999));
   std::printf(
-      "windows: %zu with sound, the least correlation %.5f (at %.1f s); %zu quiet, %zu "
-      "of them heard loud\n",
-      windows, worst_correlation, worst_at, silent, loud_in_silence);
-  if (windows == 0 || worst_correlation < min_correlation || loud_in_silence > 0) {
-    std::printf("FAIL: the heard sound is not the rendered one (correlation below %.4f)\n",
-                min_correlation);
+      "windows: %zu with sound, the least correlation %.5f (at %.1f s), the median %.5f, "
+      "%zu at 0.999 or more; %zu quiet, %zu of them heard loud\n",
+      windows, worst_correlation, worst_at, median_correlation, exact, silent, loud_in_silence);
+  if (windows == 0 || worst_correlation < min_correlation || median_correlation < min_median ||
+      loud_in_silence > 0) {
+    std::printf(
+        "FAIL: the heard sound is not the rendered one (a window below %.4f or the "
+        "median below %.4f)\n",
+        min_correlation, min_median);
     ++failures;
   }
 
