@@ -152,18 +152,37 @@ std::optional<double> nearest(const std::vector<double>& sorted, double at, doub
   return best;
 }
 
-// The recording between its samples `at` and `at + 1` (`fraction` of the way, -0.5 to 0.5 about
-// `at`), read through a windowed sinc of SINC_TAPS on each side: the sound is band-limited.
+// The recording `fraction` of a sample after its sample `at`, read through a windowed sinc of
+// SINC_TAPS on each side (the sound is band-limited), its weights kept for PHASES steps of the
+// fraction.
 constexpr int SINC_TAPS = 12;
+constexpr int PHASES = 256;
+struct SincTable {
+  double weights[PHASES + 1][2 * SINC_TAPS];
+  SincTable() {
+    for (int p = 0; p <= PHASES; ++p) {
+      const double fraction = static_cast<double>(p) / PHASES;
+      for (int k = -SINC_TAPS + 1; k <= SINC_TAPS; ++k) {
+        const double x = fraction - k;
+        const double sinc = x == 0 ? 1 : std::sin(M_PI * x) / (M_PI * x);
+        const double hann = 0.5 + 0.5 * std::cos(M_PI * x / SINC_TAPS);
+        weights[p][k + SINC_TAPS - 1] = sinc * hann;
+      }
+    }
+  }
+};
+const SincTable sinc_table;
+
 double between(const std::vector<std::int16_t>& s, std::int64_t at, double fraction) {
+  const double whole = std::floor(fraction);
+  at += static_cast<std::int64_t>(whole);
+  const auto p = static_cast<int>(std::lround((fraction - whole) * PHASES));
+  const double* w = sinc_table.weights[std::clamp(p, 0, PHASES)];
   double sum = 0;
   for (int k = -SINC_TAPS + 1; k <= SINC_TAPS; ++k) {
     const std::int64_t i = at + k;
     if (i < 0 || i >= static_cast<std::int64_t>(s.size())) continue;
-    const double x = fraction - k;
-    const double sinc = x == 0 ? 1 : std::sin(M_PI * x) / (M_PI * x);
-    const double hann = 0.5 + 0.5 * std::cos(M_PI * x / SINC_TAPS);
-    sum += s[static_cast<std::size_t>(i)] * sinc * hann;
+    sum += s[static_cast<std::size_t>(i)] * w[k + SINC_TAPS - 1];
   }
   return sum;
 }
@@ -405,7 +424,7 @@ int main(int argc, char** argv) {
         fraction = step / 8.0;
       }
     }
-    for (int step = -4; step <= 4; ++step) {
+    for (int step = -4; step <= 4 && best < 0.9995; ++step) {
       if (step == 0) continue;
       const double c = correlation(fraction, step / 4.0);
       if (c > best) {
