@@ -41,7 +41,8 @@ class LiveTimeBase {
   // moment while it runs, NEVER while it waits for nothing but input (no hold-up follows that).
   void show_at(Cycles at) { show_at_.store(at); }
   // The time base as the sound card's thread must read it. After the whole process was stopped
-  // (SIGSTOP, a suspended machine, a debugger) every thread resumes at once, and the card's often
+  // (SIGSTOP, a job stopped in its shell, a
+  // debugger) every thread resumes at once, and the card's often
   // asks before the show's thread has woken to hold the time base back: read plainly, the time
   // base would then stand the whole stop ahead of where it is about to be, the sound would jump
   // forward by the stop and then wait, period after period, for the time base to catch up. While

@@ -39,8 +39,8 @@ double cycles_to_ms(double cycles) {
 
 // Unless the viewer named a driver (SDL_AUDIODRIVER), PipeWire's own where PipeWire plays the
 // desktop's sound: SDL would otherwise go through PipeWire's stand-in for a PulseAudio server,
-// which asks for 5 ms at a time, unevenly (the pitch followed wobbles by a few hundred parts in a
-// million, the sound thread wakes some 400 times a second). A PipeWire that serves no sound card
+// which runs the stream in quanta of 5 ms and asks for them unevenly (the pitch followed wobbles
+// by a few hundred parts in a million). A PipeWire that serves no sound card
 // (a PulseAudio desktop runs it for the screen alone) lists no output: SDL then picks as usual.
 bool start_sound_driver() {
   if (SDL_GetHint(SDL_HINT_AUDIODRIVER) == nullptr) {
@@ -207,11 +207,8 @@ void SpeakerOutput::fill(std::int16_t* out, std::size_t count) {
   // base back, the sound plays on; then it takes its place again, once: the card's buffer, run
   // dry during the stop, may stand a period apart from where it stood.
   const std::int64_t hold_backs = time_base_.hold_backs();
-  if (hold_backs != hold_backs_seen_) {
-    hold_backs_seen_ = hold_backs;
-    if (!show_held_up) follower_->take_up_next();
-  }
-  if (show_held_up) follower_->take_up_next();
+  if (show_held_up || hold_backs != hold_backs_seen_) follower_->take_up_next();
+  hold_backs_seen_ = hold_backs;
   const CardClockFollower::Period period =
       show_held_up ? follower_->coast() : follower_->next_period(now, position, count);
   std::int64_t dropped = 0, repeated = 0;

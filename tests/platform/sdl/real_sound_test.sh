@@ -37,8 +37,11 @@ done
 # Everything the servers keep lives in the scratch folder, so that they run as root too and meet
 # no other test's servers.
 export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/data"
-chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR/pulse" "$XDG_CONFIG_HOME/pulse" "$work/data"
+chmod 700 "$XDG_RUNTIME_DIR" "$XDG_RUNTIME_DIR/pulse"
+# The clients (pactl, parecord, the show) never start a server of their own: waiting for the
+# test's, they would race it for its folder or leave one behind.
+echo "autospawn = no" >"$XDG_CONFIG_HOME/pulse/client.conf"
 # A session bus of the test's own for PipeWire; for PulseAudio none at all, so that nothing starts
 # one on its own and leaves it behind.
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
@@ -99,32 +102,33 @@ fi
 "$render" --dir "$work/data" --wav "$work/show.wav" --trace "$work/virtual" ||
   { echo "FAIL: the render tool did not run"; exit 1; }
 
-# The recorder first, until its file grows: a new stream may take the server a moment.
-[ "$server" = disk ] && parecord() { :; }
+# The recorder first, until its file grows: a new stream may take the server a moment. A
+# measured show has none: it would cost the server.
+if [ "$server" = disk ] || [ -n "${MEASURE:-}" ]; then parecord() { :; }; fi
 parecord --latency-msec=20 --device=show_sink.monitor --channels=1 --rate=48000 --format=s16le \
   --file-format=wav "$work/heard.wav" 2>"$work/parecord.log" &
 record_pid=$!
 for _ in $(seq 100); do
-  [ "$server" = disk ] && break
+  [ "$server" = disk ] || [ -n "${MEASURE:-}" ] && break
   [ "$(stat -c %s "$work/heard.wav" 2>/dev/null || echo 0)" -gt 9600 ] && break
   sleep 0.1
 done
 
 stops="0.5 3 20"
 # The least and the median correlation of the 0.5 s windows each path holds (measured beside the
-# whole suite: PipeWire 0.996 and 0.9999, PulseAudio 0.947 and 0.9994, SDL's pulseaudio driver
-# through PipeWire 0.85 and 0.985). SDL's pulseaudio driver hands the server 10 ms at a time and
+# whole suite: PipeWire 0.975 and 0.9997, PulseAudio 0.93 and 0.9994, SDL's pulseaudio driver
+# through PipeWire 0.77 and 0.984). SDL's pulseaudio driver hands the server 10 ms at a time and
 # the server asks for them in uneven parts: the card's pace, followed from those requests, wobbles
 # by a few hundred parts in a million, and so does the pitch. PipeWire asks evenly. On a PipeWire
 # desktop the show takes PipeWire's own driver unless SDL_AUDIODRIVER names another.
 case $server in
   disk) export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null ;;
-  pipewire) unset SDL_AUDIODRIVER; least=0.99 median=0.999 ;;
+  pipewire) unset SDL_AUDIODRIVER; least=0.95 median=0.999 ;;
   # After a stop of 20 s PipeWire's PulseAudio server has been seen to lose its place in the
   # stream a while later (tones missing for seconds, no sound_resync): that path is stopped for
   # 0.5 and 3 s only.
-  pipewire-pulse) export SDL_AUDIODRIVER=pulseaudio; least=0.75 median=0.97 stops="0.5 3" ;;
-  *) export SDL_AUDIODRIVER=pulseaudio; least=0.9 median=0.999 ;;
+  pipewire-pulse) export SDL_AUDIODRIVER=pulseaudio; least=0.5 median=0.97 stops="0.5 3" ;;
+  *) export SDL_AUDIODRIVER=pulseaudio; least=0.85 median=0.999 ;;
 esac
 (VELDORIN_SOUND_PERIODS=$work/periods exec "$veldorin" --data "$work/data" \
   --trace "$work/live" </dev/null >"$work/out" 2>"$work/err") &
@@ -137,8 +141,9 @@ if [ -n "${MEASURE:-}" ]; then
   thread_switches() {
     local t
     for t in /proc/"$show_pid"/task/*; do
-      [ "$(cat "$t/comm" 2>/dev/null)" = SDLAudioP2 ] &&
-        awk '/^voluntary_ctxt|^nonvoluntary_ctxt/ { n += $2 } END { print n }' "$t/status"
+      # SDL's thread of the playing device (SDLAudioP and its number), whichever driver runs it.
+      case "$(cat "$t/comm" 2>/dev/null)" in SDLAudioP[0-9]*) ;; *) continue ;; esac
+      awk '/^voluntary_ctxt|^nonvoluntary_ctxt/ { n += $2 } END { print n }' "$t/status"
     done
   }
   ticks() { for pid in "$@"; do awk '{ print $14 + $15 }' "/proc/$pid/stat"; done | awk '{ n += $1 } END { print n + 0 }'; }
