@@ -19,9 +19,10 @@ const char* __lsan_default_options() {
 }
 
 // D-Bus, which SDL's video and audio set-up open, keeps its connection's buffers to the end of
-// the process by design.
+// the process by design; so does libpulse some of what it sets up for a connection to a
+// PulseAudio server (SDL's pulseaudio driver).
 const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n";
+  return "leak:libdbus-1.so\nleak:libpulse.so\n";
 }
 
 // Libraries loaded at run time (SDL loads the X11 and GL libraries that way) stay loaded until

@@ -66,7 +66,7 @@ class CardClockFollower {
   Cycles card_buffer_cycles_;
   bool started_ = false;
   bool take_up_next_ = false;
-  std::int64_t periods_ = 0;  // requests since the first
+  std::int64_t samples_ = 0;  // asked for since the first request
   double smoothed_error_ = 0;
   double rate_correction_ = 0;  // the integral part: the card's lasting difference of pace
   double cycles_per_sample_;
