@@ -19,19 +19,28 @@ const char* __lsan_default_options() {
 }
 
 // D-Bus, which SDL's video and audio set-up open, keeps its connection's buffers to the end of
-// the process by design. SDL 2.26's Wayland driver and libdecor, which it decorates windows with,
-// keep a few objects they make while handling the compositor's events (its outputs, seat and
-// frame) past their shutdown, and one it makes as it hides a window (through the screen window's
-// hide(), which itself allocates nothing); the request by which SDL's event queue wakes the
-// window's thread on Wayland (what the window pump's wake() posts, allocating nothing either) is
-// never answered once the compositor has gone. SDL's own frames carry no stack of their own: the
-// Wayland test asks for whole stacks, which these names are found in.
+// the process by design; so does libpulse some of what it sets up for a connection to a
+// PulseAudio server (SDL's pulseaudio driver). SDL 2.26's Wayland driver and libdecor, which it
+// decorates windows with, keep a few objects they make while handling the compositor's events
+// (its outputs, seat and frame) past their shutdown, and one it makes as it hides a window
+// (through the screen window's hide(), which itself allocates nothing); the request by which
+// SDL's event queue wakes the window's thread on Wayland (what the window pump's wake() posts,
+// allocating nothing either) is never answered once the compositor has gone. SDL's own frames
+// carry no stack of their own: the Wayland test asks for whole stacks, which these names are
+// found in.
 const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n"
-         "leak:libdecor-0.so\n"
-         "leak:wl_display_dispatch_queue_pending\n"
-         "leak:WindowPump::wake\n"
-         "leak:ScreenWindow::hide\n";
+  return "leak:libdbus-1.so
+"
+         "leak:libpulse.so
+"
+         "leak:libdecor-0.so
+"
+         "leak:wl_display_dispatch_queue_pending
+"
+         "leak:WindowPump::wake
+"
+         "leak:ScreenWindow::hide
+";
 }
 
 // Libraries loaded at run time (SDL loads the X11 and GL libraries that way) stay loaded until

@@ -25,11 +25,11 @@ constexpr double HELD_LEARNING = 0.25;
 // The largest change of pace from one period to the next, once started.
 constexpr double MAX_RATE_STEP = 0.002;
 // The first requests of a card come in a burst while it fills its buffer, and its pace is not
-// known yet: for STARTING_PERIODS (three quarters of a second of periods of 10 ms, while the show
-// is still silent) the sound is put in its place whenever it strays by STARTING_TOLERANCE, not
-// counted as a resync, and the loop reaches over STARTING_REACH periods only, so that the pace is
-// learnt before the first tone.
-constexpr std::int64_t STARTING_PERIODS = 75;
+// known yet: for the first STARTING_SECONDS of samples (three quarters of a second, whatever the
+// period, while the show is still silent) the sound is put in its place whenever it strays by
+// STARTING_TOLERANCE, not counted as a resync, and the loop reaches over STARTING_REACH periods
+// only, so that the pace is learnt before the first tone.
+constexpr double STARTING_SECONDS = 0.75;
 constexpr double STARTING_TOLERANCE_CYCLES = 0.010 * GENERATOR_CLOCK_HZ;
 constexpr double STARTING_REACH_PERIODS = 10.0;
 
@@ -66,17 +66,22 @@ CardClockFollower::Period CardClockFollower::next_period(Cycles now, Cycles posi
     started_ = true;
     return take_up_again(now, position, count, false);
   }
-  ++periods_;
+  samples_ += count;
+  const bool starting = static_cast<double>(samples_) <
+                        STARTING_SECONDS * GENERATOR_CLOCK_HZ / nominal_cycles_per_sample_;
+  if (take_up_next_) {
+    take_up_next_ = false;
+    return take_up_again(now, position, count, !starting);
+  }
   // Behind by more than the delay: the card stalled that long and what it missed is past.
   // Ahead so far that the period would reach what the show has not fixed yet: it asked early.
   const double ahead_limit =
       static_cast<double>(delay_cycles_ - card_buffer_cycles_) - period_cycles;
   if (error < -static_cast<double>(delay_cycles_) || error > std::max(ahead_limit, 0.0)) {
-    return take_up_again(now, position, count, periods_ >= STARTING_PERIODS);
+    return take_up_again(now, position, count, !starting);
   }
   // While the card starts, its place is found again whenever it strays far (the burst of the
   // first requests, a window system starting up beside it) and its pace learnt quickly.
-  const bool starting = periods_ < STARTING_PERIODS;
   if (starting && std::fabs(error) > STARTING_TOLERANCE_CYCLES) {
     return take_up_again(now, position, count, false);
   }

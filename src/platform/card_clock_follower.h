@@ -38,6 +38,18 @@ class CardClockFollower {
   // cycle of the next sample not yet played.
   Period next_period(Cycles now, Cycles position, std::size_t count);
 
+  // While the time base stands still (the show's thread, held up, has yet to hold it back) the
+  // moments of the requests say nothing of the card's pace: the sound plays on at the pace learnt.
+  Period coast() const {
+    Period p;
+    p.cycles_per_sample = cycles_per_sample_;
+    return p;
+  }
+  // The time base jumped back against the card's clock (it stood still for a held-up show): the
+  // next request takes the sound up again at its place, once, rather than pulling the pitch
+  // towards it for a third of a second.
+  void take_up_next() { take_up_next_ = true; }
+
   // Where the next sample should stand for the card asking at `now`.
   Cycles wanted_position(Cycles now) const { return now + card_buffer_cycles_ - delay_cycles_; }
   // The card's pace against the time base as last followed: above 1, the card is fast.
@@ -53,7 +65,8 @@ class CardClockFollower {
   Cycles delay_cycles_;
   Cycles card_buffer_cycles_;
   bool started_ = false;
-  std::int64_t periods_ = 0;  // requests since the first
+  bool take_up_next_ = false;
+  std::int64_t samples_ = 0;  // asked for since the first request
   double smoothed_error_ = 0;
   double rate_correction_ = 0;  // the integral part: the card's lasting difference of pace
   double cycles_per_sample_;

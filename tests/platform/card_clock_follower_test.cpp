@@ -183,5 +183,52 @@ TEST(CardClockFollower, AtTheStartTheSoundBeginsAtItsPlaceUncounted) {
   }
 }
 
+// The whole process was stopped: the card's thread resumes first and reads the time base where
+// the held-up show is about to hold it, for as many periods as the show's thread takes to wake;
+// they play on at the learnt pace. Then the card's buffer, run dry during the stop, asks a period
+// apart from where it asked before: the sound takes its place at once, counted once, and goes on
+// from there without another.
+TEST(CardClockFollower, AfterAStoppedProcessTheSoundTakesItsPlaceOnce) {
+  const auto period_cycles = static_cast<Cycles>(PERIOD * GENERATOR_CLOCK_HZ / RATE);
+  CardClockFollower follower(RATE, DELAY, period_cycles);
+  const double nominal = static_cast<double>(GENERATOR_CLOCK_HZ) / RATE;
+  Cycles now = 3000;
+  double position = static_cast<double>(follower.wanted_position(now));
+  for (int k = 0; k < 200; ++k, now += period_cycles) {
+    const auto p = follower.next_period(now, static_cast<Cycles>(position), PERIOD);
+    ASSERT_FALSE(p.resync);
+    position = (p.skip_to != NEVER ? static_cast<double>(p.skip_to) : position) +
+               static_cast<double>(PERIOD - p.hold_samples) * p.cycles_per_sample;
+  }
+  const double pace = follower.coast().cycles_per_sample;
+  EXPECT_NEAR(pace, nominal, nominal * 1e-4);
+  // Two periods asked at the frozen moment, then the time base goes on a period later than the
+  // card's requests would have it.
+  for (int k = 0; k < 2; ++k) {
+    const auto p = follower.coast();
+    EXPECT_EQ(p.cycles_per_sample, pace);
+    EXPECT_FALSE(p.resync);
+    position += PERIOD * p.cycles_per_sample;
+  }
+  follower.take_up_next();
+  now += period_cycles;
+  const auto taken = follower.next_period(now, static_cast<Cycles>(position), PERIOD);
+  EXPECT_TRUE(taken.resync);
+  const double placed = taken.skip_to != NEVER
+                            ? static_cast<double>(taken.skip_to)
+                            : position - static_cast<double>(taken.hold_samples) * pace;
+  EXPECT_NEAR(placed, static_cast<double>(follower.wanted_position(now)), nominal);
+  position = (taken.skip_to != NEVER ? static_cast<double>(taken.skip_to) : position) +
+             static_cast<double>(PERIOD - taken.hold_samples) * taken.cycles_per_sample;
+  for (int k = 0; k < 100; ++k) {
+    now += period_cycles;
+    const auto p = follower.next_period(now, static_cast<Cycles>(position), PERIOD);
+    EXPECT_FALSE(p.resync) << "period " << k;
+    EXPECT_EQ(p.skip_to, NEVER);
+    EXPECT_EQ(p.hold_samples, 0u);
+    position += PERIOD * p.cycles_per_sample;
+  }
+}
+
 }  // namespace
 }  // namespace veldorin::platform

@@ -1,5 +1,7 @@
 #include "platform/sdl/live_clock.h"
 
+#include "platform/output_delay.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
@@ -39,6 +41,19 @@ void LiveTimeBase::hold_back(Cycles cycles) {
   if (cycles <= 0) return;
   const Wide ns = Wide{cycles} * NS_PER_SECOND / GENERATOR_CLOCK_HZ;
   start_ns_ += static_cast<std::int64_t>(ns);
+  hold_backs_.fetch_add(1, std::memory_order_relaxed);
+}
+
+Cycles LiveTimeBase::settled_now(bool& show_held_up) const {
+  // The show's thread holds the time base back and then tells its new moment: a reading between
+  // two equal reports of where it stands belongs to one side of the hold-back or the other.
+  for (;;) {
+    const Cycles show = show_at_.load();
+    const Cycles now_cycles = now();
+    if (show_at_.load() != show) continue;
+    show_held_up = show != NEVER && now_cycles - show > LIVE_OUTPUT_DELAY_CYCLES;
+    return show_held_up ? show : now_cycles;
+  }
 }
 
 std::int64_t local_hundredths_at_now() {

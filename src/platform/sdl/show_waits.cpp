@@ -51,6 +51,7 @@ void ShowWaits::skip_hold_up() {
 void ShowWaits::move_to(Cycles t) {
   if (t <= now_) return;
   now_ = t;
+  time_.show_at(now_);
   // The display as the show left it is what every blank it slept through shows; the first of
   // them is where the change appears.
   if (const auto frame = schedule_.take_begun(now())) {
@@ -82,6 +83,9 @@ Sleeper::Woke ShowWaits::sleep_until(Cycles run_deadline, Sleeper& sleeper, int 
     if (tell_window_) tell_window_();
   }
   if (before_wait_) before_wait_();
+  // Past this the show's thread is held up, whether it sleeps or not: the sound card's thread
+  // reads the time base as it will be once the thread holds it back.
+  time_.show_at(deadline);
   Sleeper::Woke woke = Sleeper::Woke::at_deadline;
   const Cycles base = time_.now();
   const bool sleeps = deadline - base > RUN_AHEAD_MOST_CYCLES;
@@ -112,6 +116,7 @@ Sleeper::Woke ShowWaits::sleep_until(Cycles run_deadline, Sleeper& sleeper, int 
     // had run ahead of that already.
     move_to(std::min(deadline, woke_at));
   }
+  time_.show_at(now_);
   return woke;
 }
 

@@ -16,12 +16,41 @@ constexpr int WANTED_RATE_HZ = 48000;
 // 10 ms: a whole number of milliseconds, which the simpler sound drivers pace themselves by.
 constexpr int WANTED_PERIOD_SAMPLES = 480;
 
+// PipeWire runs its graph in quanta of a power of two samples: asked for 480 it serves 512 and
+// the card's requests come unevenly (the pace followed wobbles by a few tenths of a per cent, the
+// pitch with it). 1024 samples (21.3 ms, within the delay) is the quantum PipeWire runs at by
+// default, and its thread wakes 47 times a second. SDL's pulseaudio driver asks the server for a
+// buffer of one period, refilled in quarters of it, whatever the period: larger ones there make
+// the requests less even without making them fewer enough, so it keeps the 10 ms.
+constexpr int PIPEWIRE_PERIOD_SAMPLES = 1024;
+
+int period_samples_for(const char* driver) {
+  if (driver != nullptr && std::strcmp(driver, "pipewire") == 0) return PIPEWIRE_PERIOD_SAMPLES;
+  return WANTED_PERIOD_SAMPLES;
+}
+
 // The synthesis shapes each edge over this many samples ahead: a change given to it later than
 // that before its moment is heard late.
 constexpr int SYNTH_LOOKAHEAD_SAMPLES = 16;
 
 double cycles_to_ms(double cycles) {
   return cycles * 1000.0 / GENERATOR_CLOCK_HZ;
+}
+
+// Unless the viewer named a driver (SDL_AUDIODRIVER), PipeWire's own where PipeWire plays the
+// desktop's sound: SDL would otherwise go through PipeWire's stand-in for a PulseAudio server,
+// which runs the stream in quanta of 5 ms and asks for them unevenly (the pitch followed wobbles
+// by a few hundred parts in a million). A PipeWire that serves no sound card
+// (a PulseAudio desktop runs it for the screen alone) lists no output: SDL then picks as usual.
+bool start_sound_driver() {
+  if (SDL_GetHint(SDL_HINT_AUDIODRIVER) == nullptr) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire");
+    const bool pipewire = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (pipewire && SDL_GetNumAudioDevices(0) > 0) return true;
+    if (pipewire) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 }  // namespace
@@ -34,7 +63,7 @@ SpeakerOutput::~SpeakerOutput() {
 
 bool SpeakerOutput::open(std::string& why) {
   const QuietStandardError quiet;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (!start_sound_driver()) {
     why = SDL_GetError();
     return false;
   }
@@ -42,7 +71,7 @@ bool SpeakerOutput::open(std::string& why) {
   want.freq = WANTED_RATE_HZ;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
-  want.samples = WANTED_PERIOD_SAMPLES;
+  want.samples = static_cast<Uint16>(period_samples_for(SDL_GetCurrentAudioDriver()));
   want.callback = &SpeakerOutput::callback;
   want.userdata = this;
   SDL_AudioSpec have{};
@@ -57,6 +86,7 @@ bool SpeakerOutput::open(std::string& why) {
   // The card plays one period while the next is asked for: that much of the delay is its own.
   follower_.emplace(have.freq, LIVE_OUTPUT_DELAY_CYCLES,
                     static_cast<Cycles>(std::llround(have.samples * cycles_per_sample_)));
+  hold_backs_seen_ = time_base_.hold_backs();
   resyncs_.reserve(MAX_KEPT_RESYNCS);
   // For measuring the sound against the time base (bench/live/sound_offsets.sh): the moment of
   // every period handed to the card, kept in memory and written when the output closes.
@@ -171,8 +201,16 @@ void SpeakerOutput::fill(std::int16_t* out, std::size_t count) {
   }
   applying_.clear();
 
-  const Cycles now = time_base_.now();
-  const CardClockFollower::Period period = follower_->next_period(now, position, count);
+  bool show_held_up = false;
+  const Cycles now = time_base_.settled_now(show_held_up);
+  // A stopped process resumes all its threads at once. Until the show's thread has held the time
+  // base back, the sound plays on; then it takes its place again, once: the card's buffer, run
+  // dry during the stop, may stand a period apart from where it stood.
+  const std::int64_t hold_backs = time_base_.hold_backs();
+  if (show_held_up || hold_backs != hold_backs_seen_) follower_->take_up_next();
+  hold_backs_seen_ = hold_backs;
+  const CardClockFollower::Period period =
+      show_held_up ? follower_->coast() : follower_->next_period(now, position, count);
   std::int64_t dropped = 0, repeated = 0;
   if (period.skip_to != NEVER) {
     synth_->skip_to(period.skip_to);

@@ -107,6 +107,7 @@ class SpeakerOutput : public AudioSink {
   std::int16_t last_sample_ = 0;
   std::optional<CardClockFollower> follower_;
   double cycles_per_sample_ = 0;
+  std::int64_t hold_backs_seen_ = 0;
 
   // Samples handed to the card since it opened, silent ones included.
   std::int64_t samples_handed_ = 0;
