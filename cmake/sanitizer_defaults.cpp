@@ -29,18 +29,12 @@ const char* __lsan_default_options() {
 // carry no stack of their own: the Wayland test asks for whole stacks, which these names are
 // found in.
 const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so
-"
-         "leak:libpulse.so
-"
-         "leak:libdecor-0.so
-"
-         "leak:wl_display_dispatch_queue_pending
-"
-         "leak:WindowPump::wake
-"
-         "leak:ScreenWindow::hide
-";
+  return "leak:libdbus-1.so\n"
+         "leak:libpulse.so\n"
+         "leak:libdecor-0.so\n"
+         "leak:wl_display_dispatch_queue_pending\n"
+         "leak:WindowPump::wake\n"
+         "leak:ScreenWindow::hide\n";
 }
 
 // Libraries loaded at run time (SDL loads the X11 and GL libraries that way) stay loaded until
