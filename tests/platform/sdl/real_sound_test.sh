@@ -142,8 +142,9 @@ if [ -n "${MEASURE:-}" ]; then
   thread_switches() {
     local t
     for t in /proc/"$show_pid"/task/*; do
-      # SDL's thread of the playing device (SDLAudioP and its number), whichever driver runs it.
-      case "$(cat "$t/comm" 2>/dev/null)" in SDLAudioP[0-9]*) ;; *) continue ;; esac
+      # SDL's thread of the playing device (SDLAudioP and its number), whichever driver runs it,
+      # or the show's own stream's to a PulseAudio server (sound).
+      case "$(cat "$t/comm" 2>/dev/null)" in SDLAudioP[0-9]* | sound) ;; *) continue ;; esac
       awk '/^voluntary_ctxt|^nonvoluntary_ctxt/ { n += $2 } END { print n }' "$t/status"
     done
   }
