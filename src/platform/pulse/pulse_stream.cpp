@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 namespace veldorin::platform {
@@ -30,8 +29,6 @@ bool PulseStream::open(int rate_hz, Cycles delay_cycles, const Client& client, s
   lost_told_ = false;
   closing_ = false;
   started_ = false;
-  last_answer_ns_ = 0;
-  burst_samples_ = 0;
   loop_ = pa_threaded_mainloop_new();
   if (loop_ == nullptr) {
     why = "cannot start PulseAudio's client loop";
@@ -125,7 +122,7 @@ void PulseStream::start() {
   // samples.
   if (const std::size_t writable = pa_stream_writable_size(stream_);
       writable != static_cast<std::size_t>(-1) && writable > 0) {
-    answer(writable);
+    answer(writable, true);
   }
   if (pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(op);
   pa_threaded_mainloop_unlock(loop_);
@@ -189,33 +186,21 @@ void PulseStream::tell_lost() {
 
 void PulseStream::stream_request(pa_stream* /*stream*/, std::size_t bytes, void* self) {
   auto* s = static_cast<PulseStream*>(self);
-  if (s->started_) s->answer(bytes);
+  if (s->started_) s->answer(bytes, false);
 }
 
-void PulseStream::answer(std::size_t bytes) {
+void PulseStream::answer(std::size_t bytes, bool first) {
   const std::size_t count = bytes / SAMPLE_BYTES;
   if (count == 0) return;
   if (request_samples.size() < count) request_samples.resize(std::max<std::size_t>(count, 4096));
   std::int16_t* out = request_samples.data();
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  const std::int64_t now_ns = static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-  // The server asks for a request's worth once the buffer is down to tlength - minreq. Asked for
-  // more, the buffer had run dry (at the start, after a stopped process): the server's buffer is
-  // filled with silence in front, so that every sample is heard the same time after its request
-  // and the card's clock is followed from the next one on. After a stop the server's requests
-  // come back to back (a request's worth each): the first is answered as any, the rest of the
-  // buffer with silence.
+  // The server asks for a request's worth once the buffer is down to tlength - minreq; the first
+  // request is for the whole buffer, empty: silence stands in front of its last request's worth,
+  // so that its samples are heard as long after the request as every later one's.
   const std::size_t request = granted_.minreq_samples;
-  const bool back_to_back = now_ns - last_answer_ns_ < BACK_TO_BACK_NS;
-  if (!back_to_back) burst_samples_ = 0;
-  std::size_t lead = count > request + request / 2 ? count - request : 0;
-  if (back_to_back && burst_samples_ + count <= granted_.tlength_samples + request / 2)
-    lead = count;
-  burst_samples_ += count;
-  last_answer_ns_ = now_ns;
+  const std::size_t lead = first && count > request ? count - request : 0;
   if (lead > 0) client_.lead(client_.user, out, lead);
-  if (lead < count) client_.fill(client_.user, out + lead, count - lead);
+  client_.fill(client_.user, out + lead, count - lead);
   pa_stream_write(stream_, out, count * SAMPLE_BYTES, nullptr, 0, PA_SEEK_RELATIVE);
 }
 

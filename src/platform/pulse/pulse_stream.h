@@ -22,8 +22,8 @@ class PulseStream {
   struct Client {
     // Fills `count` samples (mono, 16 bits) for the request the server made at this moment.
     void (*fill)(void* user, std::int16_t* out, std::size_t count);
-    // The first `count` samples of a request the sound stands behind: the buffer had run dry (at
-    // the start, after a stopped process). Silence, counted as handed over.
+    // The first `count` samples of the first request, which the sound stands behind: the buffer
+    // starts empty. Silence, counted as handed over.
     void (*lead)(void* user, std::int16_t* out, std::size_t count);
     // The server went away or ended the stream; called once, on the stream's thread.
     void (*lost)(void* user);
@@ -54,7 +54,7 @@ class PulseStream {
   static void context_state(pa_context* context, void* self);
   static void stream_state(pa_stream* stream, void* self);
   static void stream_request(pa_stream* stream, std::size_t bytes, void* self);
-  void answer(std::size_t bytes);
+  void answer(std::size_t bytes, bool first);
   void tell_lost();
 
   Client client_{};
@@ -66,10 +66,6 @@ class PulseStream {
   bool started_ = false;  // on the stream's thread, or under its lock
   bool lost_told_ = false;
   bool closing_ = false;
-  // Requests answered within this of the one before come in a burst: the buffer ran dry.
-  static constexpr std::int64_t BACK_TO_BACK_NS = 2000000;
-  std::int64_t last_answer_ns_ = 0;
-  std::size_t burst_samples_ = 0;
 };
 
 }  // namespace veldorin::platform
