@@ -206,24 +206,22 @@ void SDLCALL SpeakerOutput::callback(void* self, Uint8* stream, int len) {
 void SpeakerOutput::pulse_fill(void* self, std::int16_t* out, std::size_t count) {
   auto* output = static_cast<SpeakerOutput*>(self);
   // A stopped process resumes to a server that played its buffer dry and now asks for all of it,
-  // request after request, before the show's thread has held the time base back. The first plays
-  // on as on any card; the rest refills the buffer with silence, so that the sound taken up
-  // again stands as long after its request as ever, rather than the whole buffer ahead of it.
-  // No more than the buffer is refilled so: a server that asks on while the show is held up
-  // plays what the show's sound has.
+  // request after request at the same moment, before the show's thread has held the time base
+  // back. The first plays on as on any card; the rest refills the buffer with silence, so that
+  // the sound taken up again stands as long after its request as ever, rather than the whole
+  // buffer ahead of it (held back more than a request at once, it would be taken up twice). No
+  // more than the buffer is refilled so.
   bool show_held_up = false;
-  (void)output->time_base_.settled_now(show_held_up);
-  const std::size_t buffer = output->pulse_.granted().tlength_samples;
-  if (!show_held_up) {
-    output->coasted_ = 0;
-  } else if (output->coasted_ == 0) {
+  const Cycles now = output->time_base_.settled_now(show_held_up);
+  const bool standing = show_held_up || now == output->last_request_at_;
+  output->last_request_at_ = now;
+  if (!standing) {
     output->coasted_ = count;
-  } else if (output->coasted_ + count <= buffer) {
+  } else if (output->coasted_ + count <= output->pulse_.granted().tlength_samples +
+                                             output->pulse_.granted().minreq_samples / 2) {
     output->coasted_ += count;
     pulse_lead(self, out, count);
     return;
-  } else {
-    output->coasted_ = buffer + 1;
   }
   output->serve(out, count);
 }

@@ -104,8 +104,9 @@ class SpeakerOutput : public AudioSink {
   // a buffer that wakes the sound thread some 400 times a second.
   PulseStream pulse_;
   static constexpr SDL_AudioDeviceID PULSE_DEVICE = 0xffffff00u;
-  // The stream's thread: samples handed over since a request was played on while the show was
-  // held up.
+  // The stream's thread: the time base at the last request, and the samples handed over since
+  // the last request at which it had moved on.
+  Cycles last_request_at_ = NEVER;
   std::size_t coasted_ = 0;
   std::atomic<bool> muted_{false};
   std::atomic<bool> lost_{false};
