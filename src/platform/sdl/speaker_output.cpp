@@ -37,20 +37,17 @@ double cycles_to_ms(double cycles) {
   return cycles * 1000.0 / GENERATOR_CLOCK_HZ;
 }
 
-// Unless the viewer named a driver (SDL_AUDIODRIVER), PipeWire's own where PipeWire plays the
-// desktop's sound: SDL would otherwise go through PipeWire's stand-in for a PulseAudio server,
-// which runs the stream in quanta of 5 ms and asks for them unevenly (the pitch followed wobbles
-// by a few hundred parts in a million). A PipeWire that serves no sound card
-// (a PulseAudio desktop runs it for the screen alone) lists no output: SDL then picks as usual.
-bool start_sound_driver() {
-  if (SDL_GetHint(SDL_HINT_AUDIODRIVER) == nullptr) {
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire");
-    const bool pipewire = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    if (pipewire && SDL_GetNumAudioDevices(0) > 0) return true;
-    if (pipewire) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+// PipeWire's own driver where PipeWire plays the desktop's sound: SDL would otherwise go through
+// PipeWire's stand-in for a PulseAudio server, which runs the stream in quanta of 5 ms and asks
+// for them unevenly (the pitch followed wobbles by a few hundred parts in a million). A PipeWire
+// that serves no sound card (a PulseAudio desktop runs it for the screen alone) lists no output.
+bool start_pipewire() {
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire");
+  const bool pipewire = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  if (pipewire && SDL_GetNumAudioDevices(0) > 0) return true;
+  if (pipewire) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return false;
 }
 
 }  // namespace
@@ -63,7 +60,15 @@ SpeakerOutput::~SpeakerOutput() {
 
 bool SpeakerOutput::open(std::string& why) {
   const QuietStandardError quiet;
-  if (!start_sound_driver()) {
+  // Unless the viewer named a driver (SDL_AUDIODRIVER): PipeWire's own, else a PulseAudio server
+  // (PulseAudio's or PipeWire's of that protocol) through our own stream, else what SDL finds.
+  // Named `pulseaudio`, the server takes our stream too: it is the same server, and SDL's driver
+  // would ask it for the buffer this one avoids.
+  const char* named = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+  const bool pulse_named = named != nullptr && std::strcmp(named, "pulseaudio") == 0;
+  const bool pipewire = named == nullptr && start_pipewire();
+  if (!pipewire && (named == nullptr || pulse_named) && open_pulse()) return true;
+  if (!pipewire && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = SDL_GetError();
     return false;
   }
@@ -81,11 +86,30 @@ bool SpeakerOutput::open(std::string& why) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  synth_.emplace(have.freq);
-  cycles_per_sample_ = static_cast<double>(GENERATOR_CLOCK_HZ) / have.freq;
   // The card plays one period while the next is asked for: that much of the delay is its own.
-  follower_.emplace(have.freq, LIVE_OUTPUT_DELAY_CYCLES,
-                    static_cast<Cycles>(std::llround(have.samples * cycles_per_sample_)));
+  prepare(have.freq, have.samples, have.samples);
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+bool SpeakerOutput::open_pulse() {
+  std::string why;
+  const PulseStream::Client client{&SpeakerOutput::pulse_fill, &SpeakerOutput::pulse_lead,
+                                   &SpeakerOutput::pulse_lost, this};
+  if (!pulse_.open(WANTED_RATE_HZ, LIVE_OUTPUT_DELAY_CYCLES, client, why)) return false;
+  device_ = PULSE_DEVICE;
+  prepare(WANTED_RATE_HZ, static_cast<int>(pulse_.granted().minreq_samples),
+          pulse_.card_buffer_samples());
+  pulse_.start();
+  return true;
+}
+
+void SpeakerOutput::prepare(int rate_hz, int period_samples, std::int64_t card_buffer_samples) {
+  synth_.emplace(rate_hz);
+  cycles_per_sample_ = static_cast<double>(GENERATOR_CLOCK_HZ) / rate_hz;
+  follower_.emplace(rate_hz, LIVE_OUTPUT_DELAY_CYCLES,
+                    static_cast<Cycles>(std::llround(static_cast<double>(card_buffer_samples) *
+                                                     cycles_per_sample_)));
   hold_backs_seen_ = time_base_.hold_backs();
   resyncs_.reserve(MAX_KEPT_RESYNCS);
   // For measuring the sound against the time base (bench/live/sound_offsets.sh): the moment of
@@ -93,30 +117,30 @@ bool SpeakerOutput::open(std::string& why) {
   if (const char* path = std::getenv("VELDORIN_SOUND_PERIODS"); path != nullptr && *path != 0) {
     period_log_path_ = path;
     period_log_.reserve(
-        static_cast<std::size_t>(3600 * have.freq / std::max<int>(1, have.samples)));
+        static_cast<std::size_t>(3600 * rate_hz / std::max<int>(1, period_samples)));
   }
   applying_.reserve(64);
   pending_.reserve(64);
-  {
-    const std::lock_guard lock(figures_mutex_);
-    figures_.playing = true;
-    figures_.rate_hz = have.freq;
-    figures_.period_samples = have.samples;
-  }
-  SDL_PauseAudioDevice(device_, 0);
-  return true;
+  const std::lock_guard lock(figures_mutex_);
+  figures_.playing = true;
+  figures_.rate_hz = rate_hz;
+  figures_.period_samples = period_samples;
 }
 
 void SpeakerOutput::mute() {
   muted_ = true;
-  if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+  if (device_ == PULSE_DEVICE) {
+    pulse_.pause();
+  } else if (device_ != 0) {
+    SDL_PauseAudioDevice(device_, 1);
+  }
 }
 
 bool SpeakerOutput::lose(SDL_AudioDeviceID which) {
   if (device_ == 0 || which != device_ || lost_) return false;
   // The device stays open, silent, until close(): SDL asks that it be closed as any other.
   lost_ = true;
-  SDL_PauseAudioDevice(device_, 1);
+  if (device_ != PULSE_DEVICE) SDL_PauseAudioDevice(device_, 1);
   const std::lock_guard lock(figures_mutex_);
   figures_.playing = false;
   return true;
@@ -124,9 +148,13 @@ bool SpeakerOutput::lose(SDL_AudioDeviceID which) {
 
 void SpeakerOutput::close() {
   if (device_ == 0) return;
-  SDL_CloseAudioDevice(device_);
+  if (device_ == PULSE_DEVICE) {
+    pulse_.close();
+  } else {
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
   device_ = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
   write_period_log();
   const std::lock_guard lock(figures_mutex_);
   figures_.playing = false;
@@ -171,15 +199,54 @@ std::vector<SpeakerOutput::Resync> SpeakerOutput::take_resyncs() {
 }
 
 void SDLCALL SpeakerOutput::callback(void* self, Uint8* stream, int len) {
+  static_cast<SpeakerOutput*>(self)->serve(reinterpret_cast<std::int16_t*>(stream),
+                                           static_cast<std::size_t>(len) / sizeof(std::int16_t));
+}
+
+void SpeakerOutput::pulse_fill(void* self, std::int16_t* out, std::size_t count) {
   auto* output = static_cast<SpeakerOutput*>(self);
-  auto* samples = reinterpret_cast<std::int16_t*>(stream);
-  const auto count = static_cast<std::size_t>(len) / sizeof(std::int16_t);
-  if (output->muted_) {
-    std::memset(stream, 0, static_cast<std::size_t>(len));
-  } else {
-    output->fill(samples, count);
+  // A stopped process resumes to a server that played its buffer dry and now asks for all of it,
+  // request after request at the same moment, before the show's thread has held the time base
+  // back. The first plays on as on any card; the rest refills the buffer with silence, so that
+  // the sound taken up again stands as long after its request as ever, rather than the whole
+  // buffer ahead of it (held back more than a request at once, it would be taken up twice). No
+  // more than the buffer is refilled so.
+  bool show_held_up = false;
+  const Cycles now = output->time_base_.settled_now(show_held_up);
+  const bool standing = show_held_up || now == output->last_request_at_;
+  output->last_request_at_ = now;
+  if (!standing) {
+    output->coasted_ = count;
+  } else if (output->coasted_ + count <= output->pulse_.granted().tlength_samples +
+                                             output->pulse_.granted().minreq_samples / 2) {
+    output->coasted_ += count;
+    pulse_lead(self, out, count);
+    return;
   }
-  output->samples_handed_ += static_cast<std::int64_t>(count);
+  output->serve(out, count);
+}
+
+void SpeakerOutput::pulse_lead(void* self, std::int16_t* out, std::size_t count) {
+  std::fill(out, out + count, std::int16_t{0});
+  static_cast<SpeakerOutput*>(self)->samples_handed_ += static_cast<std::int64_t>(count);
+}
+
+void SpeakerOutput::pulse_lost(void* self) {
+  // Told as SDL tells of its own devices, so that the window's thread says it once.
+  SDL_Event e{};
+  e.type = SDL_AUDIODEVICEREMOVED;
+  e.adevice.which = static_cast<SpeakerOutput*>(self)->device_;
+  e.adevice.iscapture = 0;
+  SDL_PushEvent(&e);
+}
+
+void SpeakerOutput::serve(std::int16_t* out, std::size_t count) {
+  if (muted_) {
+    std::fill(out, out + count, std::int16_t{0});
+  } else {
+    fill(out, count);
+  }
+  samples_handed_ += static_cast<std::int64_t>(count);
 }
 
 void SpeakerOutput::fill(std::int16_t* out, std::size_t count) {

@@ -18,6 +18,7 @@
 
 #include "platform/card_clock_follower.h"
 #include "platform/host.h"
+#include "platform/pulse/pulse_stream.h"
 #include "platform/sdl/live_clock.h"
 #include "platform/speaker_synth.h"
 
@@ -88,11 +89,25 @@ class SpeakerOutput : public AudioSink {
 
  private:
   static void SDLCALL callback(void* self, Uint8* stream, int len);
+  static void pulse_fill(void* self, std::int16_t* out, std::size_t count);
+  static void pulse_lead(void* self, std::int16_t* out, std::size_t count);
+  static void pulse_lost(void* self);
+  bool open_pulse();
+  void prepare(int rate_hz, int period_samples, std::int64_t card_buffer_samples);
+  void serve(std::int16_t* out, std::size_t count);
   void fill(std::int16_t* out, std::size_t count);
 
   const LiveTimeBase& time_base_;
   Cycles run_start_ = 0;  // show side
   SDL_AudioDeviceID device_ = 0;
+  // Straight to a PulseAudio server (device_ is then PULSE_DEVICE): SDL's driver there asks for
+  // a buffer that wakes the sound thread some 400 times a second.
+  PulseStream pulse_;
+  static constexpr SDL_AudioDeviceID PULSE_DEVICE = 0xffffff00u;
+  // The stream's thread: the time base at the last request, and the samples handed over since
+  // the last request at which it had moved on.
+  Cycles last_request_at_ = NEVER;
+  std::size_t coasted_ = 0;
   std::atomic<bool> muted_{false};
   std::atomic<bool> lost_{false};
 

@@ -9,9 +9,10 @@
 # and goes on in silence, its trace the render tool's.
 #
 # Usage: real_sound_test.sh SERVER VELDORIN DATA_WRITER RENDER CHECK
-#   SERVER: pulseaudio (SDL's pulseaudio driver), pipewire (SDL's pipewire driver, as the show
-#   chooses it there), pipewire-pulse (SDL's pulseaudio driver through PipeWire's server of that
-#   protocol), or gone (pulseaudio, killed mid-show). With MEASURE=FILE (and disk for SDL's disk
+#   SERVER: pulseaudio (the show's own stream to the server, which SDL_AUDIODRIVER=pulseaudio
+#   names), pipewire (SDL's pipewire driver, as the show chooses it there), pipewire-pulse (the
+#   show's own stream through PipeWire's server of that protocol), or gone (pulseaudio, killed
+#   mid-show). With MEASURE=FILE (and disk for SDL's disk
 #   driver) a whole show without stops, for bench/live/sound_servers.sh. Skips (status 77) only
 #   without Xvfb.
 set -u
@@ -118,10 +119,10 @@ stops="0.5 3 20"
 # The least and the median correlation of the 0.5 s windows each path holds (measured beside the
 # whole suite: PipeWire 0.43 to 0.996 and 0.9997, PulseAudio 0.93 and 0.9994, SDL's pulseaudio
 # driver through PipeWire 0.77 and 0.984; PipeWire's least is a window or two next to a stop or
-# the start, the rest of its windows at 0.999 or more but for a dozen). SDL's pulseaudio driver hands the server 10 ms at a time and
-# the server asks for them in uneven parts: the card's pace, followed from those requests, wobbles
-# by a few hundred parts in a million, and so does the pitch. PipeWire asks evenly. On a PipeWire
-# desktop the show takes PipeWire's own driver unless SDL_AUDIODRIVER names another.
+# the start, the rest of its windows at 0.999 or more but for a dozen). Through PipeWire's PulseAudio server the requests come
+# unevenly: the card's pace, followed from them, wobbles by a few hundred parts in a million, and
+# so does the pitch. On a PipeWire desktop the show takes PipeWire's own driver unless
+# SDL_AUDIODRIVER names another.
 case $server in
   disk) export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null ;;
   pipewire) unset SDL_AUDIODRIVER; least=0.3 median=0.999 ;;
@@ -142,8 +143,9 @@ if [ -n "${MEASURE:-}" ]; then
   thread_switches() {
     local t
     for t in /proc/"$show_pid"/task/*; do
-      # SDL's thread of the playing device (SDLAudioP and its number), whichever driver runs it.
-      case "$(cat "$t/comm" 2>/dev/null)" in SDLAudioP[0-9]*) ;; *) continue ;; esac
+      # SDL's thread of the playing device (SDLAudioP and its number), whichever driver runs it,
+      # or the show's own stream's to a PulseAudio server (sound).
+      case "$(cat "$t/comm" 2>/dev/null)" in SDLAudioP[0-9]* | sound) ;; *) continue ;; esac
       awk '/^voluntary_ctxt|^nonvoluntary_ctxt/ { n += $2 } END { print n }' "$t/status"
     done
   }
