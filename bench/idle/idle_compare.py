@@ -147,8 +147,8 @@ def main():
     try:
         for run in range(options.runs):
             shows = []
-            for spec in options.builds:
-                name, _, build = spec.partition("=")
+            for entry in options.builds:
+                name, _, build = entry.partition("=")
                 shows.append(Show(name, build, work, options.args.split()))
             for s in shows:
                 s.start_xvfb()

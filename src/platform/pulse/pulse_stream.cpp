@@ -70,8 +70,8 @@ bool PulseStream::open(int rate_hz, Cycles delay_cycles, const Client& client, s
   }
 
   const PulseBufferPlan plan = plan_pulse_buffer(rate_hz, delay_cycles);
-  const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate_hz), 1};
-  stream_ = pa_stream_new(context_, "Veldorin", &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate_hz), 1};
+  stream_ = pa_stream_new(context_, "Veldorin", &format, nullptr);
   if (stream_ == nullptr) return fail("the server refuses the stream");
   pa_stream_set_state_callback(stream_, &PulseStream::stream_state, this);
   pa_stream_set_write_callback(stream_, &PulseStream::stream_request, this);

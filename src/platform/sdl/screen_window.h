@@ -11,8 +11,8 @@
 #include "platform/sdl/frame_handover.h"
 #include "platform/sdl/picture_fit.h"
 #include "platform/sdl/picture_painter.h"
-#include "platform/sdl/x_present.h"
 #include "platform/sdl/wayland_picture.h"
+#include "platform/sdl/x_present.h"
 
 namespace veldorin::platform {
 

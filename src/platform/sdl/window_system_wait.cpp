@@ -82,10 +82,10 @@ void WindowSystemWait::wake_at(std::chrono::steady_clock::time_point moment) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(moment.time_since_epoch());
   // A zero time would take the timer down instead of setting it off at once.
   const std::int64_t at = std::max<std::int64_t>(ns.count(), 1);
-  itimerspec spec{};
-  spec.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
-  spec.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
-  if (timerfd_settime(timer_, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) wake();
+  itimerspec when{};
+  when.it_value.tv_sec = static_cast<time_t>(at / 1'000'000'000);
+  when.it_value.tv_nsec = static_cast<long>(at % 1'000'000'000);
+  if (timerfd_settime(timer_, TFD_TIMER_ABSTIME, &when, nullptr) != 0) wake();
 }
 
 bool WindowSystemWait::wait(int timeout_ms) {
