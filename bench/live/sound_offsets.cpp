@@ -26,17 +26,15 @@
 #include <vector>
 
 #include "platform/speaker_synth.h"
+#include "tests/support/heard_onsets.h"
 
 namespace {
 
 using veldorin::platform::Cycles;
 using veldorin::platform::GENERATOR_CLOCK_HZ;
 
-// An onset: the sound rises past ONSET_LEVEL after QUIET_SAMPLES below QUIET_LEVEL (5 ms). The
-// square wave's first edge reaches about 6500; the filters' tail after a tone is far below 200.
-constexpr int ONSET_LEVEL = 2000;
-constexpr int QUIET_LEVEL = 200;
-constexpr std::size_t QUIET_SAMPLES = 240;
+using veldorin::testing::onsets;
+
 // The card's clock is read from the readings of the file's size within this of a sample.
 constexpr double PACE_WINDOW_SECONDS = 3.0;
 
@@ -66,31 +64,6 @@ std::vector<Change> read_timeline(const char* path) {
     }
   }
   return changes;
-}
-
-// Onsets as fractional sample indexes, where the rise crosses ONSET_LEVEL. The band-limited edge
-// rings a little ahead of itself: the quiet must have held until PRE_RING_SAMPLES before.
-constexpr std::size_t PRE_RING_SAMPLES = 20;
-
-std::vector<double> onsets(const std::vector<std::int16_t>& s) {
-  std::vector<double> found;
-  std::int64_t last_loud = -1'000'000;  // the last sample at or above QUIET_LEVEL
-  std::vector<std::int64_t> loud_until(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (std::abs(static_cast<int>(s[i])) >= QUIET_LEVEL) last_loud = static_cast<std::int64_t>(i);
-    loud_until[i] = last_loud;
-  }
-  for (std::size_t i = PRE_RING_SAMPLES + 1; i < s.size(); ++i) {
-    const int v = std::abs(static_cast<int>(s[i]));
-    const double before = std::abs(static_cast<double>(s[i - 1]));
-    if (v < ONSET_LEVEL || before >= ONSET_LEVEL) continue;
-    const auto quiet_from = static_cast<std::int64_t>(i - PRE_RING_SAMPLES);
-    if (loud_until[i - PRE_RING_SAMPLES] >= quiet_from - static_cast<std::int64_t>(QUIET_SAMPLES)) {
-      continue;
-    }
-    found.push_back(static_cast<double>(i - 1) + (ONSET_LEVEL - before) / (v - before));
-  }
-  return found;
 }
 
 struct Line {

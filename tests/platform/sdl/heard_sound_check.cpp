@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "support/heard_onsets.h"
 
 namespace {
 
@@ -114,33 +115,8 @@ std::vector<HoldUp> read_hold_ups(const char* path, std::int64_t& sound_resyncs)
   return list;
 }
 
-// As the live sound's own measurement finds them: the sound rises past ONSET_LEVEL after 5 ms
-// below QUIET_LEVEL; the band-limited edge rings a little ahead of itself.
-constexpr int ONSET_LEVEL = 2000;
-constexpr int QUIET_LEVEL = 200;
-constexpr std::size_t QUIET_SAMPLES = 240;
-constexpr std::size_t PRE_RING_SAMPLES = 20;
-
-std::vector<double> onsets(const std::vector<std::int16_t>& s) {
-  std::vector<double> found;
-  std::int64_t last_loud = -1'000'000;
-  std::vector<std::int64_t> loud_until(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (std::abs(static_cast<int>(s[i])) >= QUIET_LEVEL) last_loud = static_cast<std::int64_t>(i);
-    loud_until[i] = last_loud;
-  }
-  for (std::size_t i = PRE_RING_SAMPLES + 1; i < s.size(); ++i) {
-    const int v = std::abs(static_cast<int>(s[i]));
-    const double before = std::abs(static_cast<double>(s[i - 1]));
-    if (v < ONSET_LEVEL || before >= ONSET_LEVEL) continue;
-    const auto quiet_from = static_cast<std::int64_t>(i - PRE_RING_SAMPLES);
-    if (loud_until[i - PRE_RING_SAMPLES] >= quiet_from - static_cast<std::int64_t>(QUIET_SAMPLES)) {
-      continue;
-    }
-    found.push_back(static_cast<double>(i - 1) + (ONSET_LEVEL - before) / (v - before));
-  }
-  return found;
-}
+// Onsets are found as the live sound's own measurement finds them.
+using veldorin::testing::onsets;
 
 // The heard onset nearest `at` within `reach` samples, if any.
 std::optional<double> nearest(const std::vector<double>& sorted, double at, double reach) {
