@@ -58,7 +58,7 @@ bool parse_frame_rate(const std::string& text, FrameRate& rate) {
     const std::string whole = text.substr(0, point);
     const std::string decimals = point == std::string::npos ? "" : text.substr(point + 1);
     std::int64_t ones = 0, parts = 0;
-    if (!(whole.empty() || whole_number(whole, 3, ones))) return false;
+    if (!(whole.empty() || whole_number(whole, 6, ones))) return false;
     if (!(decimals.empty() || whole_number(decimals, 6, parts))) return false;
     if (whole.empty() && decimals.empty()) return false;
     for (std::size_t i = 0; i < decimals.size(); ++i) denominator *= 10;
@@ -75,11 +75,6 @@ std::int64_t pictures_before(std::int64_t display_frames, FrameRate rate) {
   const Wide bound = Wide{display_frames} * platform::FRAME_PIXEL_CLOCKS * rate.numerator;
   const Wide unit = Wide{rate.denominator} * platform::PIXEL_CLOCK_HZ;
   return static_cast<std::int64_t>((bound + unit - 1) / unit);
-}
-
-std::int64_t display_frame_of(std::int64_t picture, FrameRate rate) {
-  const Wide moment = Wide{picture} * rate.denominator * platform::PIXEL_CLOCK_HZ;
-  return static_cast<std::int64_t>(moment / (Wide{rate.numerator} * platform::FRAME_PIXEL_CLOCKS));
 }
 
 }  // namespace veldorin::render

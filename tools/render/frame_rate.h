@@ -38,9 +38,6 @@ bool parse_frame_rate(const std::string& text, FrameRate& rate);
 // composed: the pictures that show the frames before it.
 std::int64_t pictures_before(std::int64_t display_frames, FrameRate rate);
 
-// The display frame picture `picture` shows: the newest composed by its moment.
-std::int64_t display_frame_of(std::int64_t picture, FrameRate rate);
-
 // Deals the display's frames out to the pictures of a video at `rate`, one frame after another.
 class FramePacer {
  public:
