@@ -44,7 +44,7 @@ std::array<double, 2> chromaticity(std::uint8_t r, std::uint8_t g, std::uint8_t 
   const double y = 0.2126 * lr + 0.7152 * lg + 0.0722 * lb;
   const double z = 0.0193 * lr + 0.1192 * lg + 0.9505 * lb;
   const double d = x + 15 * y + 3 * z;
-  if (d <= 0) return {0.19784, 0.46834};
+  if (d <= 0) return chromaticity(255, 255, 255);
   return {4 * x / d, 9 * y / d};
 }
 
