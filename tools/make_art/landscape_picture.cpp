@@ -213,6 +213,27 @@ void paint_drift(Canvas& c) {
   }
 }
 
+// A spruce close by at the right edge, cut by the band's top and by the picture's edge: its
+// boughs are almost black, so the screen's last column, which this picture cannot fill, reads
+// as the shadowed heart of the tree. The moon on the left rims its left side.
+void paint_framing_spruce(Canvas& c) {
+  constexpr int kTrunkX = 323;
+  for (int y = c.top(); y <= c.bottom(); ++y) {
+    const int tier_row = (y - c.top() + 4) % 9;  // each tier droops at its outer end
+    const int half = 7 + (y - c.top()) / 5 + tier_row * 2 / 3;
+    const int left = kTrunkX - half + ((y * 7) % 5 == 0 ? 1 : 0);
+    for (int x = left; x <= c.right(); ++x) {
+      std::uint8_t colour = x >= kTrunkX - 8 ? ink::kInk : ink::kFir[0];
+      const int in = x - left;
+      if (in == 0 && tier_row > 2) colour = ink::kFir[1];
+      // Snow caught on the top of each tier's outer boughs, thinning toward the heart.
+      if (tier_row <= 1 && in <= 4 - tier_row * 2 && in >= 1) colour = ink::kSnow[6 + 2 - in / 2];
+      if (tier_row == 2 && in >= 1 && in <= 2) colour = ink::kFir[2];
+      c.set(x, y, colour);
+    }
+  }
+}
+
 }  // namespace
 
 Canvas draw_landscape() {
@@ -242,6 +263,7 @@ Canvas draw_landscape() {
   paint_fir(c, 149, 112, 130);
   paint_fir(c, 126, 114, 129);
   paint_fir(c, 14, 108, 128);
+  paint_framing_spruce(c);
   return c;
 }
 

@@ -23,7 +23,8 @@ constexpr Gable kMiddleHouse{{152, 90}, {170, 78}, {191, 90}};
 constexpr Gable kRightHouse{{203, 90}, {226, 77}, {250, 90}};
 constexpr Gable kBackHouse{{147, 78}, {174, 70}, {190, 78}};
 
-constexpr int kMoonX = 296, kMoonY = 61, kMoonRadius = 6;
+// Low enough that its whole halo, 18 rows out, lies inside the band.
+constexpr int kMoonX = 296, kMoonY = 70, kMoonRadius = 6;
 
 // The top of the snow in front of the houses: the strands of lights come down to it.
 const Profile& ground_line() {
@@ -254,19 +255,20 @@ void paint_chimney(Canvas& c) {
     c.set(x, 68, ink::kSnow[x > 124 ? 15 : 13]);
     if (x > 116 && x < 130) c.set(x, 67, ink::kSnow[x > 123 ? 14 : 12]);
   }
-  // Smoke: puffs that grow, thin out and drift to the left as they rise.
+  // Smoke: puffs that grow, thin out and bend away to the left in the night air, flattening as
+  // they go, so the whole plume stays inside the band.
   for (int i = 0; i < 6; ++i) {
-    const int px = 123 - i * i / 3 - i / 2;
-    const int py = 64 - i * 3;
-    const int r = 2 + i / 2;
+    const int px = 122 - i * 3 - i * i / 4;
+    const int py = 64 - i * 2;
+    const int rx = 2 + i * 2 / 3, ry = 1 + i / 2;
     const int density = 13 - i * 2;
-    fill_ellipse(px, py, r + 1, r, [&](int x, int y) {
-      if (y < kBandTop) return;
+    fill_ellipse(px, py, rx + 1, ry, [&](int x, int y) {
+      if (y < kBandTop + 1) return;
       const std::uint8_t here = c.at(x, y);
       if (here < ink::kSky[0] || here > ink::kSky.last()) return;
       if (!dither_on(density, x, y)) return;
       const int shade = i < 2 ? 2 : (i < 4 ? 1 : 0);
-      c.set(x, y, ink::kSmoke[x > px ? std::min(shade + 1, 2) : shade]);
+      c.set(x, y, ink::kSmoke[y < py ? std::min(shade + 1, 2) : shade]);
     });
   }
 }
@@ -294,27 +296,63 @@ bool is_carrier(std::uint8_t colour) {
          colour == ink::kInk || colour == ink::kCoal;
 }
 
+// The board under a strand's halo. Lit, a halo is a dim glow of its bulb's colour; laid on a
+// board of nearly that colour it vanishes, so a lit strand shows as one line of bulbs rather
+// than a braid of dots three rows deep, and unlit its dark bulbs stand out on the board. The
+// green strands wind through fir garlands, the red ones hang on planks.
+std::uint8_t board_under(int colour) {
+  const int core = colour & ~1;
+  if (core == 178 || core == 182 || core == 186 || core == 190) return ink::kFir[5];
+  return ink::kWood[5];
+}
+
+std::vector<Point> halo_pixels(const LightString& s) {
+  std::vector<Point> out;
+  if (!s.beam) {
+    if (s.colour % 2 == 1) out = line_pixels({s.x1, s.y1}, {s.x2, s.y2});
+    return out;
+  }
+  for (const Point& d : {Point{-1, 0}, Point{1, 0}, Point{0, -1}, Point{0, 1}}) {
+    for (const Point& p : line_pixels({s.x1 + d.x, s.y1 + d.y}, {s.x2 + d.x, s.y2 + d.y}))
+      out.push_back(p);
+  }
+  return out;
+}
+
 // Every strand of the houses lies on wood, brick or fir: where one still crosses anything else
-// (snow on a roof, the foot of a wall), a dark batten is put under it, and the wire itself runs
-// dark between the lamps, so an unlit strand reads as wire on wood and a lit one as bulbs on it.
+// (snow on a roof, the foot of a wall), a batten is put under it; its halo lies on a board that
+// matches the lit halo, and its wire runs dark between the bulbs.
 void paint_string_carriers(Canvas& c) {
   for (const LightString& s : kLightStrings) {
     if (s.colour >= 196) continue;  // the tree's lamps hang in its boughs
-    const Point a{s.x1, s.y1}, b{s.x2, s.y2};
-    std::vector<Point> reach = line_pixels(a, b);
-    if (s.beam) {
-      for (const Point& d : {Point{-1, 0}, Point{1, 0}, Point{0, -1}, Point{0, 1}}) {
-        for (const Point& p : line_pixels({a.x + d.x, a.y + d.y}, {b.x + d.x, b.y + d.y}))
-          reach.push_back(p);
-      }
-    }
+    std::vector<Point> reach = line_pixels({s.x1, s.y1}, {s.x2, s.y2});
+    for (const Point& p : halo_pixels(s)) reach.push_back(p);
     for (const Point& p : reach) {
       if (!is_carrier(c.at(p.x, p.y))) c.set(p.x, p.y, ink::kWood[3]);
     }
   }
+  auto strand = [](const LightString& s) { return s.colour < 192; };
   for (const LightString& s : kLightStrings) {
-    if (s.colour >= 196 || !s.beam) continue;
+    if (!strand(s)) continue;
+    for (const Point& p : halo_pixels(s)) c.set(p.x, p.y, board_under(s.colour));
+  }
+  for (const LightString& s : kLightStrings) {
+    if (!strand(s) || (!s.beam && s.colour % 2 == 1)) continue;
     for (const Point& p : line_pixels({s.x1, s.y1}, {s.x2, s.y2})) c.set(p.x, p.y, ink::kInk);
+  }
+  // The two accent lamps keep light colours while the others are dark. The one down the door
+  // runs along a cream-painted casing, the short one beside it on a weathered post, each of
+  // nearly its dark colour, so that they read as part of the wood until they are lit.
+  for (int y = 93; y <= 121; ++y) {
+    c.set(170, y, ink::kWood[1]);
+    c.set(171, y, ink::kWood[ink::kCreamTrim]);
+    c.set(172, y, ink::kWood[y % 6 == 0 ? 4 : ink::kCreamTrim]);
+  }
+  for (const LightString& s : kLightStrings) {
+    if (s.colour != 194) continue;
+    for (const Point& p : line_pixels({s.x1, s.y1}, {s.x2, s.y2}))
+      c.set(p.x, p.y, ink::kWood[ink::kWeatheredTimber]);
+    for (const Point& p : halo_pixels(s)) c.set(p.x, p.y, ink::kWood[ink::kWeatheredTimber]);
   }
 }
 
