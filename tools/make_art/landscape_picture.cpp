@@ -27,6 +27,16 @@ int lake_half_width(int y) {
   return kLakeHalfWidth - t * t * kLakeHalfWidth / (kLakeDepth * kLakeDepth + 30) - t;
 }
 
+// What the ice shows of a colour: the same material a little deeper, since the ice gives back
+// less light than it receives.
+std::uint8_t mirrored(std::uint8_t colour) {
+  const Ramp deepen[] = {ink::kSky, ink::kSnow, ink::kFir, ink::kNearHills, ink::kWood};
+  for (const Ramp& r : deepen) {
+    if (colour >= r.first && colour <= r.last()) return r[colour - r.first - 2];
+  }
+  return colour;
+}
+
 void paint_lake(Canvas& c) {
   const Canvas above = c;
   for (int y = kLakeShore; y <= kLakeShore + kLakeDepth; ++y) {
@@ -41,17 +51,17 @@ void paint_lake(Canvas& c) {
         c.set(x, y, ink::kSnow[y == kLakeShore ? 13 : (x < kLakeX ? 11 : 8)]);
         continue;
       }
-      // The mirror line is the far bank; what stands d rows above it shows d rows below, a
-      // little squashed by the angle we look at it from.
+      // The mirror line is the far bank: what stands d rows above it shows d rows below, only a
+      // little squashed by the low angle, so the far firs and the mountains' feet stand upside
+      // down in the ice, the sky's glow beneath them.
       const int d = y - kLakeShore;
-      const int source_y = kLakeShore - 1 - d * 2;
-      // Every third row is a ripple frozen into the ice: the picture in it shifts a column.
-      const int shift = d % 3 == 2 ? 1 : 0;
-      std::uint8_t seen = above.at(x + shift, source_y);
-      // Ice darkens what it mirrors: a sparse even pattern of the deep ice colour.
-      if (dither_on(3, x, y)) seen = ink::kIce[0];
-      // Polished streaks run along the ice in dashes.
-      if (d % 4 == 1 && (x * 3 + d * 7) % 17 < 3) seen = ink::kIce[4];
+      const int source_y = kLakeShore - 1 - d * 3 / 2;
+      // Now and then a ripple frozen into the ice shifts the picture in it by a column.
+      const int shift = d % 4 == 3 ? 1 : 0;
+      std::uint8_t seen = mirrored(above.at(x + shift, source_y));
+      // Long polished streaks lie along the ice, a few to a row, longer toward us.
+      const int streak = (x * 5 + d * 23) % 41;
+      if (d % 3 == 1 && streak < 2 + d / 3) seen = ink::kIce[4];
       c.set(x, y, seen);
     }
   }
@@ -197,22 +207,6 @@ void paint_deer(Canvas& c, int x0, int feet) {
   for (int x = x0 + 2; x <= x0 + 12; ++x) c.set(x, feet + 1, ink::kSnow[8]);
 }
 
-// A long drift across the foreground: its crest lit, its face toward us in shade.
-void paint_drift(Canvas& c) {
-  for (int x = c.left(); x <= c.right(); ++x) {
-    const int crest = 140 + (smooth_noise(x, 83, 88) - 128) / 14 + (x > 160 ? (x - 160) / 40 : 0);
-    for (int y = crest - 1; y <= crest + 6; ++y) {
-      const std::uint8_t here = c.at(x, y);
-      if (here < ink::kSnow[0] || here > ink::kSnow[15]) continue;
-      const int level = here - ink::kSnow[0];
-      const int rel = y - crest;
-      const int shaded =
-          rel < 0 ? std::min(level + 2, 15) : std::max(level - (5 - rel) * 2 / 3 - 1, 5);
-      if (rel < 0 || dither_on(16 - rel * 2, x, y)) c.set(x, y, ink::kSnow[shaded]);
-    }
-  }
-}
-
 // A spruce close by at the right edge, cut by the band's top and by the picture's edge: its
 // boughs are almost black, so the screen's last column, which this picture cannot fill, reads
 // as the shadowed heart of the tree. The moon on the left rims its left side.
@@ -250,7 +244,7 @@ Canvas draw_landscape() {
   paint_fir(c, 268, 103, 112);
   paint_lake(c);
   paint_sleigh_tracks(c);
-  paint_drift(c);
+  paint_snow_drift(c, kLandscapeOffset);
   paint_deer(c, 162, 126);
   paint_fence(c, {20, 126}, {120, 120}, 6);
   paint_fence(c, {120, 120}, {160, 118}, 6);
