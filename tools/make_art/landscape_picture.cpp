@@ -219,6 +219,10 @@ void paint_framing_spruce(Canvas& c) {
     for (int x = left; x <= c.right(); ++x) {
       std::uint8_t colour = x >= kTrunkX - 8 ? ink::kInk : ink::kFir[0];
       const int in = x - left;
+      if (x >= kTrunkX - 7) {  // the heart of the tree at the edge: never a highlight
+        c.set(x, y, colour);
+        continue;
+      }
       if (in == 0 && tier_row > 2) colour = ink::kFir[1];
       // Snow caught on the top of each tier's outer boughs, thinning toward the heart.
       if (tier_row <= 1 && in <= 4 - tier_row * 2 && in >= 1) colour = ink::kSnow[6 + 2 - in / 2];

@@ -9,6 +9,7 @@
 #include "light_string_table.h"
 #include "night_sky.h"
 #include "paint_kit.h"
+#include "preview.h"
 #include "scene_layout.h"
 #include "seeded_random.h"
 #include "shapes.h"
@@ -46,7 +47,8 @@ const Profile& ground_line() {
                              {262, 118},
                              {275, 115},
                              {300, 114},
-                             {321, 116}});
+                             // The valley's snow field goes on from here at row 113.
+                             {321, 113}});
   return line;
 }
 int ground_at(int x) {
@@ -320,8 +322,11 @@ std::vector<Point> halo_pixels(const LightString& s) {
 }
 
 // Every strand of the houses lies on wood, brick or fir: where one still crosses anything else
-// (snow on a roof, the foot of a wall), a batten is put under it; its halo lies on a board that
-// matches the lit halo, and its wire runs dark between the bulbs.
+// (snow on a roof, the foot of a wall), a batten is put under it. Then each pixel gets what
+// suits the lamp colour the show will draw on it: a halo lies on a board of its lit colour, a
+// bulb and the gaps between bulbs on the dark wire, and the two accent lamps, which keep light
+// colours while the others are dark, on wood of nearly those colours, so that they read as part
+// of the wood until they are lit.
 void paint_string_carriers(Canvas& c) {
   for (const LightString& s : kLightStrings) {
     if (s.colour >= 196) continue;  // the tree's lamps hang in its boughs
@@ -331,7 +336,14 @@ void paint_string_carriers(Canvas& c) {
       if (!is_carrier(c.at(p.x, p.y))) c.set(p.x, p.y, ink::kWood[3]);
     }
   }
+  // The casing down the left of the middle door, which the accent line runs along.
+  for (int y = 93; y <= 121; ++y) {
+    c.set(170, y, ink::kWood[1]);
+    c.set(171, y, ink::kWood[ink::kCreamTrim]);
+    c.set(172, y, ink::kWood[y % 6 == 0 ? 4 : ink::kCreamTrim]);
+  }
   auto strand = [](const LightString& s) { return s.colour < 192; };
+  // Where the dot pattern leaves a gap, the halo's board and the wire run on.
   for (const LightString& s : kLightStrings) {
     if (!strand(s)) continue;
     for (const Point& p : halo_pixels(s)) c.set(p.x, p.y, board_under(s.colour));
@@ -340,19 +352,26 @@ void paint_string_carriers(Canvas& c) {
     if (!strand(s) || (!s.beam && s.colour % 2 == 1)) continue;
     for (const Point& p : line_pixels({s.x1, s.y1}, {s.x2, s.y2})) c.set(p.x, p.y, ink::kInk);
   }
-  // The two accent lamps keep light colours while the others are dark. The one down the door
-  // runs along a cream-painted casing, the short one beside it on a weathered post, each of
-  // nearly its dark colour, so that they read as part of the wood until they are lit.
-  for (int y = 93; y <= 121; ++y) {
-    c.set(170, y, ink::kWood[1]);
-    c.set(171, y, ink::kWood[ink::kCreamTrim]);
-    c.set(172, y, ink::kWood[y % 6 == 0 ? 4 : ink::kCreamTrim]);
-  }
+  // The short accent beam hangs on a weathered post, its gaps too.
   for (const LightString& s : kLightStrings) {
     if (s.colour != 194) continue;
     for (const Point& p : line_pixels({s.x1, s.y1}, {s.x2, s.y2}))
       c.set(p.x, p.y, ink::kWood[ink::kWeatheredTimber]);
     for (const Point& p : halo_pixels(s)) c.set(p.x, p.y, ink::kWood[ink::kWeatheredTimber]);
+  }
+  Screen lamps(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+  draw_light_strings(lamps);
+  for (int y = c.top(); y <= c.bottom(); ++y) {
+    for (int x = c.left(); x <= c.right(); ++x) {
+      const int lamp = lamps[static_cast<std::size_t>(y) * kScreenWidth + x];
+      if (lamp == 0 || lamp >= 196) continue;
+      if (lamp == 192)
+        c.set(x, y, ink::kWood[ink::kCreamTrim]);
+      else if (lamp == 194 || lamp == 195)
+        c.set(x, y, ink::kWood[ink::kWeatheredTimber]);
+      else
+        c.set(x, y, lamp % 2 == 1 ? board_under(lamp) : ink::kInk);
+    }
   }
 }
 
