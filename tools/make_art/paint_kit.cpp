@@ -136,22 +136,22 @@ void paint_light_pool(Canvas& c, const Box& glass, int top, int depth, bool cros
   const int mid2 = glass.x0 + glass.x1;
   for (int r = 0; r < depth; ++r) {
     const int y = top + r;
-    // The window's shape thrown on the snow: as wide as the glass at the wall, spreading as it
-    // falls away, brightest near the wall and dying out toward its far end.
-    const int left = glass.x0 - r / 2, right = glass.x1 + r / 2;
-    const int fall16 = r * 16 / depth;
-    const int base = fall16 < 5 ? 4 : (fall16 < 7 ? 3 : (fall16 < 11 ? 2 : (fall16 < 15 ? 1 : 0)));
-    // The cross bars throw their shadows into the pool, widening with it.
-    const bool transom = cross && r >= depth * 2 / 5 && r <= depth * 2 / 5 + 1;
+    // The window's shape thrown on the snow: a little narrower than the glass near the wall,
+    // spreading as it falls away toward us.
+    const int left = glass.x0 + 1 - r / 2, right = glass.x1 - 1 + r / 2;
+    // Full light from the panes, a rim of the fainter glow round them, and a last row that
+    // breaks up into the shade.
+    const int base = r < depth - 3 ? 4 : (r < depth - 1 ? 2 : 1);
+    // The cross bars throw their shadows into the pool.
+    const bool transom = cross && r == depth * 2 / 5;
     for (int x = left; x <= right; ++x) {
       if (c.at(x, y) != shadow) continue;
       int q = base;
-      if (x == left || x == right) q -= 1;
-      if (cross && std::abs(2 * x - mid2) <= 1 + r / 4) q -= 1;
-      if (transom) q -= 1;
+      const bool rim = x == left || x == right;
+      const bool mullion = cross && std::abs(2 * x - mid2) <= 1;
+      if (rim || mullion || transom) q = std::min(q, 2);
       // Only the shadowed snow changes, and both glow colours equal it while the window is
-      // dark, so a dark window's pool is invisible. A checker joins two shades only at the
-      // seam between them.
+      // dark, so a dark window's pool is invisible.
       const bool seam = ((x + y) & 1) != 0;
       if (q >= 4 || (q == 3 && seam))
         c.set(x, y, w[ink::kSnowGlowStrong]);

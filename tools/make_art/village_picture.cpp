@@ -700,12 +700,13 @@ Canvas draw_village() {
     for (int x = 48; x <= 252; ++x)
       for (int y = ground_at(x); y <= c.bottom(); ++y) c.set(x, y, ground.at(x, y));
   }
-  // Each pool starts below the two lit rows along the foot of its wall.
-  paint_light_pool(c, {64, 100, 74, 111}, 129, 11, true, ink::kWindowDusk);
-  paint_light_pool(c, {85, 100, 95, 111}, 128, 11, true, ink::kWindowNight);
-  paint_light_pool(c, {135, 101, 146, 111}, 125, 11, true, ink::kWindowNight);
-  paint_light_pool(c, {163, 99, 168, 110}, 123, 10, false, ink::kWindowDusk);
-  paint_light_pool(c, {211, 99, 223, 110}, 120, 12, true, ink::kWindowNight);
+  // Each pool starts below the two lit rows along the foot of its wall and ends inside the
+  // houses' shade.
+  paint_light_pool(c, {64, 100, 74, 111}, 129, 9, true, ink::kWindowDusk);
+  paint_light_pool(c, {85, 100, 95, 111}, 128, 9, true, ink::kWindowNight);
+  paint_light_pool(c, {135, 101, 146, 111}, 125, 9, true, ink::kWindowNight);
+  paint_light_pool(c, {163, 99, 168, 110}, 123, 8, false, ink::kWindowDusk);
+  paint_light_pool(c, {211, 99, 223, 110}, 120, 9, true, ink::kWindowNight);
   paint_path(c);
   paint_snow_drift(c, kVillageOffset);
   paint_shadow(c, 23, 128, 14, 2);
