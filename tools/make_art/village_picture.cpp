@@ -62,13 +62,13 @@ void paint_moon(Canvas& c) {
       const int d2 = (x - kMoonX) * (x - kMoonX) + (y - kMoonY) * (y - kMoonY);
       const std::uint8_t here = c.at(x, y);
       if (here < sky_first || here > sky_last) continue;
-      // The halo thins out into the sky: solid close in, then ever fewer pixels.
-      const int d = d2 < 64 ? 8 : (d2 < 400 ? 8 + (d2 - 64) * 10 / 336 : 18);
-      if (d < 10)
+      // The halo in rings: the inner glow, the outer glow, each ring joined to the next by a
+      // checker, and the last one thinning to one pixel in four before the plain sky.
+      const bool checker = ((x + y) & 1) == 0;
+      const bool sparse = (x & 1) == 0 && ((y + x / 2) & 1) == 0;
+      if (d2 < 100 || (d2 < 132 && checker))
         c.set(x, y, ink::kMoon[4]);
-      else if (d < 12 && dither_on(16 - (d - 10) * 4, x, y))
-        c.set(x, y, ink::kMoon[4]);
-      else if (d < 18 && dither_on(12 - (d - 10) * 3 / 2, x, y))
+      else if (d2 < 196 || (d2 < 256 && checker) || (d2 < 324 && sparse))
         c.set(x, y, ink::kMoon[5]);
     }
   }
@@ -101,8 +101,10 @@ void paint_ground(Canvas& c) {
       // The houses' shade: the moon stands behind them, so it falls toward us and to the left.
       const int reach = 10 + ripple / 64;
       if (depth < reach + 3 && under_house(x + depth * 2 / 3)) {
-        const int edge = depth - reach;  // negative inside, 0..2 the soft edge
-        if (edge < 0 || dither_on(12 - edge * 5, x, y)) level16 = ink::kHouseShadowSnowLevel * 16;
+        const int edge = depth - reach;  // negative inside, 0 the edge
+        // A crisp shadow with one row of checker along its edge.
+        if (edge < 0 || (edge == 0 && ((x + y) & 1) == 0))
+          level16 = ink::kHouseShadowSnowLevel * 16;
       }
       if (depth == 0)
         level16 = under_house(x) ? 11 * 16 : 14 * 16;
