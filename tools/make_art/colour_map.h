@@ -31,14 +31,15 @@ inline constexpr std::uint8_t kFarHillsThinHaze = 3;  // the mist's thin upper e
 // The foothills in front of the main range, nearest of the three planes: darker, with more
 // contrast between rock and snow; shade rock, shade snow, lit rock, lit snow, bright snow, the
 // mist in the valley before them and its thin edge.
-inline constexpr Ramp kFootHills{16, 7};
+inline constexpr Ramp kFootHills{17, 7};
 inline constexpr Ramp kNearHills{58, 6};
 inline constexpr Ramp kFir{64, 8};
 // Boards from the darkest seam to moonlit plank (0..5), then two light finishes: weathered
 // timber (6) and cream-painted trim (7), laid under the two accent lamps whose dark colours are
-// light, so that those lamps sink into the wood they hang on until they are lit.
-inline constexpr Ramp kWood{8, 8};
-inline constexpr int kWeatheredTimber = 6, kCreamTrim = 7;
+// light, so that those lamps sink into the wood they hang on until they are lit; and the plank
+// the red strands hang on (8), light enough that their dark bulbs stand out on it one by one.
+inline constexpr Ramp kWood{8, 9};
+inline constexpr int kWeatheredTimber = 6, kCreamTrim = 7, kStrandPlank = 8;
 inline constexpr Ramp kRedWall{78, 6};
 inline constexpr Ramp kOchreWall{84, 6};
 inline constexpr Ramp kBlueWall{90, 6};

@@ -63,7 +63,7 @@ struct HourColours {
   // The main range entry by entry (rock in shade, snow in shade, lit rock, lit snow, bright
   // snow), the distant range likewise (shade, lit, bright); their haze comes from the sky.
   std::vector<Rgb> main_range, distant_range, foot_hills;
-  Rgb weathered_timber, cream_trim;
+  Rgb weathered_timber, cream_trim, strand_plank;
   std::vector<Rgb> near_hills, fir, wood, red_wall, ochre_wall, blue_wall, slate, brick, smoke, ice,
       stone;
   Rgb star_bright, star_bright_glint;
@@ -97,6 +97,7 @@ Palette build(const HourColours& h) {
   paint_ramp(p, {ink::kWood.first, 6}, h.wood);
   p[ink::kWood[ink::kWeatheredTimber]] = h.weathered_timber;
   p[ink::kWood[ink::kCreamTrim]] = h.cream_trim;
+  p[ink::kWood[ink::kStrandPlank]] = h.strand_plank;
   paint_ramp(p, ink::kRedWall, h.red_wall);
   paint_ramp(p, ink::kOchreWall, h.ochre_wall);
   paint_ramp(p, ink::kBlueWall, h.blue_wall);
@@ -170,6 +171,7 @@ Palette evening_palette(Hour hour) {
           .foot_hills = {{5, 5, 15}, {12, 13, 29}, {16, 13, 24}, {31, 30, 46}, {45, 42, 54}},
           .weathered_timber = {34, 27, 22},
           .cream_trim = {50, 45, 40},
+          .strand_plank = {32, 22, 18},
           .near_hills = {{5, 8, 17}, {12, 15, 26}},
           .fir = {{2, 6, 7}, {6, 12, 11}, {12, 20, 17}, {20, 28, 24}},
           .wood = {{5, 4, 6}, {14, 9, 9}, {24, 16, 13}},
@@ -204,6 +206,7 @@ Palette evening_palette(Hour hour) {
           .foot_hills = {{3, 4, 12}, {9, 11, 24}, {9, 9, 18}, {22, 24, 39}, {32, 35, 49}},
           .weathered_timber = {32, 25, 20},
           .cream_trim = {47, 41, 35},
+          .strand_plank = {28, 19, 16},
           .near_hills = {{3, 5, 12}, {8, 10, 19}},
           .fir = {{1, 4, 5}, {4, 9, 9}, {9, 16, 14}, {16, 24, 21}},
           .wood = {{4, 3, 5}, {11, 7, 8}, {20, 13, 11}},
@@ -242,6 +245,7 @@ Palette evening_palette(Hour hour) {
       // lamps' dark colours, so they show only once lit.
       .weathered_timber = {30, 23, 18},
       .cream_trim = {44, 38, 32},
+      .strand_plank = {24, 16, 14},
       .near_hills = {{2, 3, 9}, {6, 8, 16}},
       .fir = {{1, 3, 4}, {3, 8, 8}, {8, 14, 13}, {14, 22, 19}},
       .wood = {{3, 2, 5}, {10, 6, 8}, {17, 11, 11}},

@@ -300,14 +300,15 @@ bool is_carrier(std::uint8_t colour) {
          colour == ink::kInk || colour == ink::kCoal;
 }
 
-// The board under a strand's halo. Lit, a halo is a dim glow of its bulb's colour; laid on a
-// board of nearly that colour it vanishes, so a lit strand shows as one line of bulbs rather
-// than a braid of dots three rows deep, and unlit its dark bulbs stand out on the board. The
-// green strands wind through fir garlands, the red ones hang on planks.
+// The board under a strand's halo. The green strands run along the roofs: they wind through fir
+// garlands of nearly their lit halo's colour, in which the halo vanishes, so a lit strand shows
+// as one line of bulbs rather than a braid of dots three rows deep. The red ones hang down the
+// walls in curtains: they hang on light planks, so that unlit their dark bulbs stand out one by
+// one instead of massing into a black mesh.
 std::uint8_t board_under(int colour) {
   const int core = colour & ~1;
   if (core == 178 || core == 182 || core == 186 || core == 190) return ink::kFir[5];
-  return ink::kWood[5];
+  return ink::kWood[ink::kStrandPlank];
 }
 
 std::vector<Point> halo_pixels(const LightString& s) {

@@ -84,15 +84,17 @@ TEST(Pictures, MoonHaloAndSmokeStayClearOfTheBandsTopRows) {
 }
 
 // Under every lamp pixel of the house strands lies what makes the lamp read right in the deep
-// night, when the strings are drawn: a halo on a board of its lit colour (so a lit strand is one
-// line of bulbs), a bulb on the dark wire, and the two accent lamps, light even when dark, on
-// wood of nearly their dark colours (so they do not look lit while every other lamp is dark).
+// night, when the strings are drawn: a bulb on the dark wire; a roof strand's halo on a garland
+// of its lit colour (so a lit strand is one line of bulbs, not a braid); a hanging strand's halo
+// on a plank well lighter than the dark lamps (so unlit bulbs read one by one, not as a mesh);
+// and the two accent lamps, light even when dark, on wood of nearly their dark colours (so they
+// do not look lit while every other lamp is dark).
 TEST(LightStrings, EachLampPixelLiesOnWhatItsColourNeeds) {
   const Canvas village = draw_village();
   Screen lamps(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
   draw_light_strings(lamps);
   const Palette late = evening_palette(Hour::late);
-  const Rgb red_halo{15, 11, 11}, green_halo{11, 15, 11};
+  const Rgb green_halo{11, 15, 11}, dark_halo{2, 2, 3};
   int checked = 0;
   for (int y = kBandTop; y <= kBandBottom; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
@@ -110,9 +112,12 @@ TEST(LightStrings, EachLampPixelLiesOnWhatItsColourNeeds) {
       } else if (lamp % 2 == 0) {
         EXPECT_EQ(under, ink::kInk) << "bulb " << lamp << " off the wire at " << x << "," << y;
       } else {
-        const bool green = (lamp - 177) % 4 == 2;
-        EXPECT_LE(distance(seen, green ? green_halo : red_halo), 3)
-            << "halo " << lamp << " at " << x << "," << y;
+        const bool on_roof = (lamp - 177) % 4 == 2;  // 179, 183, 187: the green group
+        if (on_roof) {
+          EXPECT_LE(distance(seen, green_halo), 3) << "halo " << lamp << " at " << x << "," << y;
+        } else {
+          EXPECT_GE(distance(seen, dark_halo), 12) << "halo " << lamp << " at " << x << "," << y;
+        }
       }
     }
   }
