@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "colour_map.h"
 #include "night_sky.h"
@@ -209,25 +210,43 @@ void paint_deer(Canvas& c, int x0, int feet) {
 
 // A spruce close by at the right edge, cut by the band's top and by the picture's edge: its
 // boughs are almost black, so the screen's last column, which this picture cannot fill, reads
-// as the shadowed heart of the tree. The moon on the left rims its left side.
+// as the shadowed heart of the tree. The moon on the left rims its boughs and lays snow along
+// their upper edges.
 void paint_framing_spruce(Canvas& c) {
   constexpr int kTrunkX = 323;
-  for (int y = c.top(); y <= c.bottom(); ++y) {
-    const int tier_row = (y - c.top() + 4) % 9;  // each tier droops at its outer end
-    const int half = 7 + (y - c.top()) / 5 + tier_row * 2 / 3;
-    const int left = kTrunkX - half + ((y * 7) % 5 == 0 ? 1 : 0);
-    for (int x = left; x <= c.right(); ++x) {
-      std::uint8_t colour = x >= kTrunkX - 8 ? ink::kInk : ink::kFir[0];
-      const int in = x - left;
-      if (x >= kTrunkX - 7) {  // the heart of the tree at the edge: never a highlight
+  // Each bough: the row it springs from and how far it reaches out past the tree's heart.
+  struct Bough {
+    int top, reach;
+  };
+  constexpr Bough kBoughs[] = {{44, 5},  {51, 8},  {57, 7},   {64, 11},  {72, 9},   {79, 13},
+                               {88, 12}, {96, 16}, {106, 14}, {115, 19}, {126, 17}, {137, 21}};
+  constexpr int kCount = static_cast<int>(std::size(kBoughs));
+  for (int i = 0; i < kCount; ++i) {
+    const int top = kBoughs[i].top, bottom = i + 1 < kCount ? kBoughs[i + 1].top + 1 : c.bottom();
+    const int rows = bottom - top + 1;
+    int previous_left = kTrunkX;
+    for (int y = top; y <= bottom; ++y) {
+      const int heart = 5 + (y - c.top()) / 9;
+      // The bough slopes down and out, its tip drooping over the last two rows.
+      const int out = kBoughs[i].reach * std::min(y - top + 1, rows - 2) / std::max(1, rows - 2);
+      const int left = kTrunkX - heart - out;
+      for (int x = left; x <= c.right(); ++x) {
+        std::uint8_t colour = x >= kTrunkX - 7 ? ink::kInk : ink::kFir[0];
+        if (x < kTrunkX - 7) {
+          const bool upper_edge = x < previous_left;  // first row of the bough in this column
+          const bool outer = x < kTrunkX - heart - 1;
+          if (x == left) colour = ink::kFir[1];
+          if (upper_edge && outer) {
+            // Snow lies along the bough's upper edge, broken where needles poke through.
+            const int lump = (x * 7 + i * 3) % 5;
+            colour = lump == 0 ? ink::kFir[2] : ink::kSnow[lump == 1 ? 6 : 8];
+          } else if (x < previous_left + 2 && outer && (x * 3 + y) % 4 == 0) {
+            colour = ink::kSnow[5];  // a second row of snow here and there
+          }
+        }
         c.set(x, y, colour);
-        continue;
       }
-      if (in == 0 && tier_row > 2) colour = ink::kFir[1];
-      // Snow caught on the top of each tier's outer boughs, thinning toward the heart.
-      if (tier_row <= 1 && in <= 4 - tier_row * 2 && in >= 1) colour = ink::kSnow[6 + 2 - in / 2];
-      if (tier_row == 2 && in >= 1 && in <= 2) colour = ink::kFir[2];
-      c.set(x, y, colour);
+      previous_left = left;
     }
   }
 }
