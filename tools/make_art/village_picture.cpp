@@ -325,11 +325,11 @@ std::vector<Point> halo_pixels(const LightString& s) {
 }
 
 // Every strand of the houses lies on wood, brick or fir: where one still crosses anything else
-// (snow on a roof, the foot of a wall), a batten is put under it. Then each pixel gets what
-// suits the lamp colour the show will draw on it: a halo lies on a board of its lit colour, a
-// bulb and the gaps between bulbs on the dark wire, and the two accent lamps, which keep light
-// colours while the others are dark, on wood of nearly those colours, so that they read as part
-// of the wood until they are lit.
+// (snow on a roof, the foot of a wall), a batten is put under it. Its halo lines lie on the
+// board that suits them, its own line is the dark wire, unbroken, so that before the bulbs are
+// drawn a strand reads as a bare wire on its board; and the two accent lamps, which keep light
+// colours while the others are dark, lie on wood of nearly those colours, so that they read as
+// part of the wood until they are lit.
 void paint_string_carriers(Canvas& c) {
   for (const LightString& s : kLightStrings) {
     if (s.colour >= 196) continue;  // the tree's lamps hang in its boughs
@@ -346,7 +346,6 @@ void paint_string_carriers(Canvas& c) {
     c.set(172, y, ink::kWood[y % 6 == 0 ? 4 : ink::kCreamTrim]);
   }
   auto strand = [](const LightString& s) { return s.colour < 192; };
-  // Where the dot pattern leaves a gap, the halo's board and the wire run on.
   for (const LightString& s : kLightStrings) {
     if (!strand(s)) continue;
     for (const Point& p : halo_pixels(s)) c.set(p.x, p.y, board_under(s.colour));
@@ -362,18 +361,14 @@ void paint_string_carriers(Canvas& c) {
       c.set(p.x, p.y, ink::kWood[ink::kWeatheredTimber]);
     for (const Point& p : halo_pixels(s)) c.set(p.x, p.y, ink::kWood[ink::kWeatheredTimber]);
   }
+  // The accent lamps' own pixels, wherever the show draws them.
   Screen lamps(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
   draw_light_strings(lamps);
   for (int y = c.top(); y <= c.bottom(); ++y) {
     for (int x = c.left(); x <= c.right(); ++x) {
       const int lamp = lamps[static_cast<std::size_t>(y) * kScreenWidth + x];
-      if (lamp == 0 || lamp >= 196) continue;
-      if (lamp == 192)
-        c.set(x, y, ink::kWood[ink::kCreamTrim]);
-      else if (lamp == 194 || lamp == 195)
-        c.set(x, y, ink::kWood[ink::kWeatheredTimber]);
-      else
-        c.set(x, y, lamp % 2 == 1 ? board_under(lamp) : ink::kInk);
+      if (lamp == 192) c.set(x, y, ink::kWood[ink::kCreamTrim]);
+      if (lamp == 194 || lamp == 195) c.set(x, y, ink::kWood[ink::kWeatheredTimber]);
     }
   }
 }

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "colour_map.h"
 #include "evening_palettes.h"
 #include "landscape_picture.h"
+#include "light_string_table.h"
 #include "preview.h"
 #include "scene_layout.h"
 #include "shapes.h"
@@ -84,7 +86,8 @@ TEST(Pictures, MoonHaloAndSmokeStayClearOfTheBandsTopRows) {
 }
 
 // Under every lamp pixel of the house strands lies what makes the lamp read right in the deep
-// night, when the strings are drawn: a bulb on the dark wire; a roof strand's halo on a garland
+// night, when the strings are drawn: the dark wire all along each strand's own line, bulbs and
+// the glow that falls on it alike; off the wire, a roof strand's halo on a garland
 // of its lit colour (so a lit strand is one line of bulbs, not a braid); a hanging strand's halo
 // on a plank well lighter than the dark lamps (so unlit bulbs read one by one, not as a mesh);
 // and the two accent lamps, light even when dark, on wood of nearly their dark colours (so they
@@ -95,6 +98,12 @@ TEST(LightStrings, EachLampPixelLiesOnWhatItsColourNeeds) {
   draw_light_strings(lamps);
   const Palette late = evening_palette(Hour::late);
   const Rgb green_halo{11, 15, 11}, dark_halo{2, 2, 3};
+  std::vector<bool> wire(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, false);
+  for (const LightString& s : kLightStrings) {
+    if (s.colour >= 192 || (!s.beam && s.colour % 2 == 1)) continue;
+    for (const Point& p : line_pixels({s.x1, s.y1}, {s.x2, s.y2}))
+      wire[static_cast<std::size_t>(p.y) * kScreenWidth + p.x] = true;
+  }
   int checked = 0;
   for (int y = kBandTop; y <= kBandBottom; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
@@ -109,8 +118,8 @@ TEST(LightStrings, EachLampPixelLiesOnWhatItsColourNeeds) {
         EXPECT_LE(distance(seen, {32, 22, 14}), 4) << x << "," << y;
       } else if (lamp == 195) {
         EXPECT_LE(distance(seen, {28, 24, 22}), 4) << x << "," << y;
-      } else if (lamp % 2 == 0) {
-        EXPECT_EQ(under, ink::kInk) << "bulb " << lamp << " off the wire at " << x << "," << y;
+      } else if (wire[static_cast<std::size_t>(y) * kScreenWidth + x] || lamp % 2 == 0) {
+        EXPECT_EQ(under, ink::kInk) << "lamp " << lamp << " off the wire at " << x << "," << y;
       } else {
         const bool on_roof = (lamp - 177) % 4 == 2;  // 179, 183, 187: the green group
         if (on_roof) {
