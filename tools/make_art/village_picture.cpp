@@ -260,17 +260,25 @@ void paint_chimney(Canvas& c) {
     if (x > 116 && x < 130) c.set(x, 67, ink::kSnow[x > 123 ? 14 : 12]);
   }
   // Smoke: puffs that grow, thin out and bend away to the left in the night air, flattening as
-  // they go, so the whole plume stays inside the band.
+  // they go, so the whole plume stays inside the band. Near the chimney a puff is solid with a
+  // checkered rim; further off only the checker is left, then one pixel in four.
   for (int i = 0; i < 6; ++i) {
     const int px = 122 - i * 3 - i * i / 4;
     const int py = 64 - i * 2;
     const int rx = 2 + i * 2 / 3, ry = 1 + i / 2;
-    const int density = 13 - i * 2;
     fill_ellipse(px, py, rx + 1, ry, [&](int x, int y) {
       if (y < kBandTop + 1) return;
       const std::uint8_t here = c.at(x, y);
-      if (here < ink::kSky[0] || here > ink::kSky.last()) return;
-      if (!dither_on(density, x, y)) return;
+      // Over the sky, and over the stars, which the smoke veils.
+      const bool star = here >= ink::kStarBright[0] && here <= ink::kStarFaint.last();
+      if (!star && (here < ink::kSky[0] || here > ink::kSky.last())) return;
+      const int dx = x - px, dy = y - py;
+      const bool core = dx * dx * (ry + 1) * (ry + 1) + dy * dy * (rx + 2) * (rx + 2) <
+                        (rx + 2) * (rx + 2) * (ry + 1) * (ry + 1) / 3;
+      const bool checker = ((x + y) & 1) == 0;
+      const bool sparse = (x & 1) == 0 && ((y + x / 2) & 1) == 0;
+      const bool on = i < 3 ? (core || checker) : (i < 5 ? checker : sparse);
+      if (!on) return;
       const int shade = i < 2 ? 2 : (i < 4 ? 1 : 0);
       c.set(x, y, ink::kSmoke[y < py ? std::min(shade + 1, 2) : shade]);
     });
