@@ -264,10 +264,10 @@ void paint_chimney(Canvas& c) {
   // checkered rim; further off only the checker is left, then one pixel in four.
   for (int i = 0; i < 6; ++i) {
     const int px = 122 - i * 3 - i * i / 4;
-    const int py = 64 - i * 2;
+    const int py = 65 - i * 2;
     const int rx = 2 + i * 2 / 3, ry = 1 + i / 2;
     fill_ellipse(px, py, rx + 1, ry, [&](int x, int y) {
-      if (y < kBandTop + 1) return;
+      if (y < kBandTop + 2) return;
       const std::uint8_t here = c.at(x, y);
       // Over the sky, and over the stars, which the smoke veils.
       const bool star = here >= ink::kStarBright[0] && here <= ink::kStarFaint.last();
