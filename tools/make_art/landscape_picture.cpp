@@ -52,11 +52,11 @@ void paint_lake(Canvas& c) {
         c.set(x, y, ink::kSnow[y == kLakeShore ? 13 : (x < kLakeX ? 11 : 8)]);
         continue;
       }
-      // The mirror line is the far bank: what stands d rows above it shows d rows below, only a
-      // little squashed by the low angle, so the far firs and the mountains' feet stand upside
-      // down in the ice, the sky's glow beneath them.
+      // The mirror line is the far bank. Just below it the ice gives back the far shore row for
+      // row; nearer to us it looks ever more steeply up, so the mountains and then the sky over
+      // them stand upside down in its near part.
       const int d = y - kLakeShore;
-      const int source_y = kLakeShore - 1 - d * 3 / 2;
+      const int source_y = kLakeShore - 1 - d - d * d / 6;
       // Now and then a ripple frozen into the ice shifts the picture in it by a column.
       const int shift = d % 4 == 3 ? 1 : 0;
       std::uint8_t seen = mirrored(above.at(x + shift, source_y));
