@@ -154,9 +154,11 @@ void paint_fir(Canvas& c, int cx, int top, int bottom) {
         int level16 = 16 + (y - t_top) * 16 / tier_rows + side;
         const int from_bottom = t_bottom - y;
         if (from_bottom == 0) level16 = 4;
-        // Snow lies along each tier's lower edge, broken where needles poke through.
-        if (from_bottom >= 1 && from_bottom <= 2 && (x * 5 + y * 3) % 4 != 0 &&
-            std::abs(x - cx) < half) {
+        // Snow lies along each tier's lower edge in clumps of a few pixels, broken where the
+        // needles poke through; the clumps lie thicker toward the moon.
+        const int clump = smooth_noise(x * 2 + tier * 29 + cx * 7, 5, 61);
+        const bool snowy = from_bottom == 1 ? clump > 70 : clump > 150 + side * 3;
+        if (from_bottom >= 1 && from_bottom <= 2 && snowy && std::abs(x - cx) < half) {
           c.set(x, y, ink::kSnow[8 + (side + 16) / 6 + (from_bottom == 1 ? 1 : 0)]);
           continue;
         }

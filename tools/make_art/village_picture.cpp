@@ -523,9 +523,11 @@ void paint_fir_tree(Canvas& c) {
         const int from_bottom = bottom - y;
         if (from_bottom == 0) level16 = 6 + side / 4;  // the dark underside
         const bool inside = x > left && x < right;
-        // Snow lies thick on the boughs' moonlit side and only here and there in the shade.
+        // Snow lies thick on the boughs' moonlit side and only here and there in the shade, in
+        // clumps of a few pixels, broken where the needles poke through.
+        const int clump = smooth_noise(x * 2 + tier * 31, 5, 62) + side * 4;
         const bool snowy = from_bottom >= 1 && from_bottom <= 2 && inside &&
-                           (x * 3 + y * 7) % 5 != 0 && (side >= -6 || (x + 2 * y) % 4 == 0);
+                           (from_bottom == 1 ? clump > 90 : clump > 150);
         if (snowy) {
           const int s = 8 + (side + 16) / 6 + (from_bottom == 1 ? 1 : 0);
           c.set(x, y, ink::kSnow[s]);
