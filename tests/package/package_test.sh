@@ -116,10 +116,12 @@ zcat "$root/usr/share/doc/veldorin/changelog.gz" 2>/dev/null | head -1 | grep -q
 expected=$(cat <<LIST
 usr/bin/veldorin
 usr/bin/veldorin-render
+usr/lib/systemd/user/veldorin.service
 usr/share/applications/screensavers/veldorin.desktop
 usr/share/applications/veldorin.desktop
 usr/share/doc/veldorin/changelog.gz
 usr/share/doc/veldorin/copyright
+usr/share/doc/veldorin/examples/veldorin-kiosk.service
 $(for s in 128 16 256 32 48 64; do echo "usr/share/icons/hicolor/${s}x$s/apps/veldorin.png"; done)
 usr/share/man/man1/veldorin-render.1.gz
 usr/share/man/man6/veldorin.6.gz
