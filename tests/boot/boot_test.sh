@@ -109,7 +109,7 @@ kiosk_run() {  # HOW [NAME=VALUE...]: the kiosk's command in the data folder, ch
   fi
   # The show's picture fills the output: full screen, on cage's seat.
   xdotool mousemove --window "$output" 1020 764
-  render=set matches_render_within "$output" 60 ||
+  matches_render_within "$output" 60 ||
     fail "$how: cage's output does not show the render tool's frame full screen"
   # Nothing of the show's on the test's own X server: it went through cage.
   [ -z "$(xdotool search --name '^Veldorin$' 2>/dev/null)" ] ||
