@@ -4,8 +4,10 @@
 # program is missing does not (the check is real). The kiosk unit's command, its paths those of
 # the unpacked package, runs under cage on the test's Xvfb (cage's x11 back end gives it a seat
 # and an output that is an X window) for an unprivileged user, as the unit runs it for its kiosk
-# user (cage refuses root): the show fills cage's output with the render tool's frame, through
-# cage's XWayland, and Escape from the keyboard ends the show and cage with status 0. Skips (77) only without Xvfb, cage, systemd-analyze or Debian's packaging tools.
+# user (cage refuses root): the show fills cage's output with the render tool's frame, natively on
+# Wayland and through cage's XWayland, and Escape from the keyboard ends the show and cage with
+# status 0. cage runs with -d: asked to draw its own decorations, SDL 2.26 gives its window up for
+# one that libdecor draws, and without a libdecor plugin none comes (the output stays black). Skips (77) only without Xvfb, cage, systemd-analyze or Debian's packaging tools.
 #
 # Usage: boot_test.sh BUILD_DIR DATA_WRITER
 set -u
@@ -70,7 +72,7 @@ grep -qx 'ExecStart=/usr/bin/veldorin --fullscreen --loop' "$user_unit" ||
 
 # 2. The kiosk's command in cage.
 command=$(sed -n 's/^ExecStart=//p' "$kiosk_unit")
-[ "$command" = "/usr/bin/cage -- /usr/bin/veldorin --fullscreen --loop" ] ||
+[ "$command" = "/usr/bin/cage -d -- /usr/bin/veldorin --fullscreen --loop" ] ||
   fail "the kiosk unit runs '$command'"
 read -r -a words <<<"${command/ \/usr\/bin\/veldorin / $root/usr/bin/veldorin }"
 
@@ -142,9 +144,10 @@ matches_render_within() {
   return 1
 }
 
-# SDL goes through cage's XWayland where the xwayland package is installed, as the kiosk's
-# recipe asks for: natively on Wayland the show under cage 0.1.4 stays black.
+echo "-- through cage's XWayland, which SDL takes where the xwayland package is installed"
 kiosk_run xwayland
+echo "-- natively on Wayland, as on a board without XWayland"
+kiosk_run wayland SDL_VIDEODRIVER=wayland
 
 if [ $failures -gt 0 ]; then
   echo "$failures check(s) failed"
