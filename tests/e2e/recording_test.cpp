@@ -212,8 +212,9 @@ TEST(RecordingFramesInterrupted, LeavesNoFolderBehind) {
     const int null = ::open("/dev/null", O_RDWR);
     for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
     // The whole show at the largest scale: far longer than the test takes to end it.
-    std::vector<std::string> args = {VELDORIN_RENDER_PATH,      "--dir",   dir.string(), "--frames",
-                                     (dir / "frames").string(), "--scale", "8"};
+    std::vector<std::string> args = program_command(
+        VELDORIN_RENDER_PATH,
+        {"--dir", dir.string(), "--frames", (dir / "frames").string(), "--scale", "8"});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -249,8 +250,8 @@ std::string terminal_output_of(const std::vector<std::string>& args) {
     ::dup2(null, 1);
     ::dup2(slave, 2);
     ::close(master);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv = {const_cast<char*>(VELDORIN_RENDER_PATH)};
+    std::vector<std::string> copy = program_command(VELDORIN_RENDER_PATH, args);
+    std::vector<char*> argv;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());

@@ -307,13 +307,9 @@ TEST_P(VideoInterrupted, LeavesNoHelperAndNoFileBehind) {
     for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
     const int null = ::open("/dev/null", O_RDWR);
     for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
-    std::vector<std::string> args = {VELDORIN_RENDER_PATH,
-                                     "--dir",
-                                     dir.string(),
-                                     "--trace",
-                                     (dir / "t.jsonl").string(),
-                                     "--video",
-                                     (dir / "v.mp4").string()};
+    std::vector<std::string> args = program_command(
+        VELDORIN_RENDER_PATH, {"--dir", dir.string(), "--trace", (dir / "t.jsonl").string(),
+                               "--video", (dir / "v.mp4").string()});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

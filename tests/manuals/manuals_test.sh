@@ -14,6 +14,8 @@ fail() {
   failures=$((failures + 1))
 }
 skipped=""
+# A program built for another processor runs through the emulator VELDORIN_TEST_EMULATOR names.
+run() { ${VELDORIN_TEST_EMULATOR:+"$VELDORIN_TEST_EMULATOR"} "$@"; }
 
 # The options a manual page describes: the first word of each tagged paragraph (.TP) in OPTIONS.
 page_options() {
@@ -26,7 +28,7 @@ while [ $# -ge 2 ]; do
   program=$1 page=$2
   shift 2
   name=$(basename "$program")
-  "$program" --help >"$work/out" 2>"$work/err" </dev/null
+  run "$program" --help >"$work/out" 2>"$work/err" </dev/null
   status=$?
   if [ $status -ne 0 ] && [ "$name" != veldorin ]; then
     skipped="$skipped $name"  # a program that has no --help yet is left out, not failed
@@ -42,7 +44,7 @@ while [ $# -ge 2 ]; do
     cat "$work/diff"
   fi
 
-  version=$("$program" --version 2>"$work/err" </dev/null)
+  version=$(run "$program" --version 2>"$work/err" </dev/null)
   status=$?
   [ $status -eq 0 ] || fail "$name --version: status $status"
   [[ "$version" =~ ^$name\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$name --version printed '$version'"
@@ -52,7 +54,7 @@ while [ $# -ge 2 ]; do
     fail "$(basename "$page") does not give the version 'veldorin $number' in its title line"
 
   if [ "$name" = veldorin ]; then
-    "$program" --no-such-option >"$work/out" 2>"$work/err" </dev/null
+    run "$program" --no-such-option >"$work/out" 2>"$work/err" </dev/null
     status=$?
     [ $status -eq 2 ] || fail "an unknown option: status $status"
     [ -s "$work/out" ] && fail "an unknown option wrote on standard output"
@@ -61,7 +63,7 @@ while [ $# -ge 2 ]; do
     grep -q '^usage: veldorin' "$work/err" || fail "an unknown option does not show the usage"
     for args in "--data" "--help=x" "--data $work/no-such-folder" "--sync" "--sync=never"; do
       # shellcheck disable=SC2086
-      "$program" $args >"$work/out" 2>"$work/err" </dev/null
+      run "$program" $args >"$work/out" 2>"$work/err" </dev/null
       status=$?
       [ $status -eq 2 ] || fail "veldorin $args: status $status"
       [ -s "$work/err" ] || fail "veldorin $args: nothing on standard error"

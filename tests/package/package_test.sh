@@ -22,7 +22,12 @@ fail() {
   failures=$((failures + 1))
 }
 
-arch=$(dpkg --print-architecture)
+# The architecture the build was made for (arm64 on an amd64 machine for a board), whose programs
+# run through the emulator VELDORIN_TEST_EMULATOR names when it is not the machine's own.
+arch=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[ -n "$arch" ] || arch=$(dpkg --print-architecture)
+emulator=${VELDORIN_TEST_EMULATOR:-}
+run() { ${emulator:+"$emulator"} "$@"; }
 deb="$work/veldorin_${version}_${arch}.deb"
 if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
    [ ! -f "$deb" ]; then
@@ -47,8 +52,16 @@ done
 # The files.
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+# Programs for the processor the package says it is for.
+case "$arch" in
+  amd64) machine="x86-64" ;;
+  arm64) machine="ARM aarch64" ;;
+  *) machine="" ;;
+esac
 for program in veldorin veldorin-render; do
   [ -x "$root/usr/bin/$program" ] || fail "no /usr/bin/$program"
+  [ -z "$machine" ] || file -b "$root/usr/bin/$program" | grep -q "^ELF 64-bit LSB .*, $machine," ||
+    fail "/usr/bin/$program is not for $arch: $(file -b "$root/usr/bin/$program")"
 done
 for name in VELD1.GFX VELD2.GFX VELDV1.PAL VELDV2.PAL VELDV3.PAL; do
   cmp -s "$build/data/$name" "$root/usr/share/veldorin/$name" || fail "/usr/share/veldorin/$name"
@@ -103,10 +116,12 @@ zcat "$root/usr/share/doc/veldorin/changelog.gz" 2>/dev/null | head -1 | grep -q
 expected=$(cat <<LIST
 usr/bin/veldorin
 usr/bin/veldorin-render
+usr/lib/systemd/user/veldorin.service
 usr/share/applications/screensavers/veldorin.desktop
 usr/share/applications/veldorin.desktop
 usr/share/doc/veldorin/changelog.gz
 usr/share/doc/veldorin/copyright
+usr/share/doc/veldorin/examples/veldorin-kiosk.service
 $(for s in 128 16 256 32 48 64; do echo "usr/share/icons/hicolor/${s}x$s/apps/veldorin.png"; done)
 usr/share/man/man1/veldorin-render.1.gz
 usr/share/man/man6/veldorin.6.gz
@@ -125,10 +140,10 @@ shipped=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C so
 
 # The unpacked programs: their version, and the render tool from an empty folder, which runs the
 # show in the package's data folder and says so.
-[ "$("$root/usr/bin/veldorin" --version)" = "veldorin $version" ] || fail "veldorin --version"
+[ "$(run "$root/usr/bin/veldorin" --version)" = "veldorin $version" ] || fail "veldorin --version"
 empty="$work/empty"
 mkdir "$empty"
-(cd "$empty" && exec "$root/usr/bin/veldorin-render" --until 3 --trace "$work/trace.jsonl" \
+(cd "$empty" && run "$root/usr/bin/veldorin-render" --until 3 --trace "$work/trace.jsonl" \
   </dev/null >"$work/out" 2>"$work/err")
 status=$?
 [ $status -eq 0 ] || fail "veldorin-render from an empty folder: status $status: $(cat "$work/err")"

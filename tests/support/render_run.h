@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "support/program_command.h"
 #include "support/unprivileged.h"
 
 namespace veldorin::testing {
@@ -47,15 +48,13 @@ inline RenderRun run_render(const std::vector<std::string>& args, bool where_mod
     std::FILE* e = std::freopen(err.c_str(), "w", stderr);
     if (in == nullptr || o == nullptr || e == nullptr) ::_exit(127);
     std::vector<char*> argv;
-    std::string path = VELDORIN_RENDER_PATH;
-    argv.push_back(path.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
+    std::vector<std::string> command = program_command(VELDORIN_RENDER_PATH, args);
+    for (auto& a : command) argv.push_back(a.data());
     argv.push_back(nullptr);
     if (where_modes_bind && running_as_root()) {
       // Opened while the folders on the way may still be entered: the build folder need not be
-      // open to others.
-      const int program = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      // open to others (an emulator, though, opens the program itself after root is given up).
+      const int program = ::open(argv[0], O_RDONLY | O_CLOEXEC);
       if (program < 0 || !give_root_up()) ::_exit(126);
       ::fexecve(program, argv.data(), environ);
       ::_exit(127);

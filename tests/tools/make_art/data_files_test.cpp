@@ -16,6 +16,7 @@
 #include "landscape_picture.h"
 #include "light_string_table.h"
 #include "shapes.h"
+#include "support/program_command.h"
 #include "village_picture.h"
 
 namespace veldorin::art {
@@ -214,8 +215,11 @@ TEST(DataFiles, MakingThemAgainGivesTheSameBytes) {
   const fs::path scratch =
       fs::temp_directory_path() / ("make_art_test_" + std::to_string(::getpid()));
   for (const char* run : {"a", "b"}) {
-    const std::string command =
-        std::string("\"") + MAKE_ART_PATH + "\" \"" + (scratch / run).string() + "\"";
+    std::string command;
+    for (const std::string& word :
+         testing::program_command(MAKE_ART_PATH, {(scratch / run).string()})) {
+      command += "\"" + word + "\" ";
+    }
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   for (const char* name : kFileNames) {
