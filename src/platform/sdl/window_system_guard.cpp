@@ -1,10 +1,11 @@
 #include "platform/sdl/window_system_guard.h"
 
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstring>
+
+#include "platform/sdl/x11_functions.h"
 
 namespace veldorin::platform {
 namespace {
@@ -47,23 +48,15 @@ unsigned long x11_window_of(SDL_Window* window) {
   return info.info.x11.window;
 }
 
-void* x11_function(const char* name, bool load) {
-  void* f = dlsym(RTLD_DEFAULT, name);
-  if (f == nullptr) {
-    void* lib = dlopen("libX11.so.6", RTLD_NOW | (load ? 0 : RTLD_NOLOAD));
-    if (lib != nullptr) f = dlsym(lib, name);
-  }
-  return f;
-}
-
 // Installs note_error and note_io_error as the process's handlers of window-system errors. `load`
 // opens the library when nothing has loaded it yet; the handle stays open for the life of the
 // process, as SDL's own.
 void install_error_handler(bool load) {
-  if (void* set = x11_function("XSetErrorHandler", load)) {
+  const X11Library library = load ? X11Library::load : X11Library::as_loaded;
+  if (void* set = x11_function("XSetErrorHandler", library)) {
     reinterpret_cast<SetErrorHandler>(set)(&note_error);
   }
-  if (void* set = x11_function("XSetIOErrorHandler", load)) {
+  if (void* set = x11_function("XSetIOErrorHandler", library)) {
     reinterpret_cast<SetIOErrorHandler>(set)(&note_io_error);
   }
 }
@@ -129,10 +122,9 @@ bool window_reported_missing([[maybe_unused]] SDL_Window* window) {
 
 bool foreign_window_exists([[maybe_unused]] std::uint32_t id) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  const auto connect = reinterpret_cast<Connect>(x11_function("XOpenDisplay", false));
-  const auto disconnect = reinterpret_cast<Disconnect>(x11_function("XCloseDisplay", false));
-  const auto attributes =
-      reinterpret_cast<GetWindowAttributes>(x11_function("XGetWindowAttributes", false));
+  const auto connect = x11_function_as<Connect>("XOpenDisplay");
+  const auto disconnect = x11_function_as<Disconnect>("XCloseDisplay");
+  const auto attributes = x11_function_as<GetWindowAttributes>("XGetWindowAttributes");
   if (connect == nullptr || disconnect == nullptr || attributes == nullptr) return false;
   Display* display = connect(nullptr);
   if (display == nullptr) return false;
@@ -150,14 +142,13 @@ bool foreign_window_exists([[maybe_unused]] std::uint32_t id) {
 
 std::uint32_t root_window_id() {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  const auto connect = reinterpret_cast<Connect>(x11_function("XOpenDisplay", false));
-  const auto disconnect = reinterpret_cast<Disconnect>(x11_function("XCloseDisplay", false));
-  const auto default_root =
-      reinterpret_cast<DefaultRoot>(x11_function("XDefaultRootWindow", false));
-  const auto intern = reinterpret_cast<InternAtom>(x11_function("XInternAtom", false));
-  const auto query_tree = reinterpret_cast<QueryTree>(x11_function("XQueryTree", false));
-  const auto property = reinterpret_cast<GetProperty>(x11_function("XGetWindowProperty", false));
-  const auto free = reinterpret_cast<Free>(x11_function("XFree", false));
+  const auto connect = x11_function_as<Connect>("XOpenDisplay");
+  const auto disconnect = x11_function_as<Disconnect>("XCloseDisplay");
+  const auto default_root = x11_function_as<DefaultRoot>("XDefaultRootWindow");
+  const auto intern = x11_function_as<InternAtom>("XInternAtom");
+  const auto query_tree = x11_function_as<QueryTree>("XQueryTree");
+  const auto property = x11_function_as<GetProperty>("XGetWindowProperty");
+  const auto free = x11_function_as<Free>("XFree");
   if (connect == nullptr || disconnect == nullptr || default_root == nullptr) return 0;
   Display* display = connect(nullptr);
   if (display == nullptr) return 0;
@@ -198,10 +189,9 @@ void follow_foreign_window([[maybe_unused]] SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  const auto attributes =
-      reinterpret_cast<GetWindowAttributes>(x11_function("XGetWindowAttributes", false));
-  const auto select = reinterpret_cast<SelectInput>(x11_function("XSelectInput", false));
-  const auto flush = reinterpret_cast<Flush>(x11_function("XFlush", false));
+  const auto attributes = x11_function_as<GetWindowAttributes>("XGetWindowAttributes");
+  const auto select = x11_function_as<SelectInput>("XSelectInput");
+  const auto flush = x11_function_as<Flush>("XFlush");
   if (attributes == nullptr || select == nullptr || flush == nullptr) return;
   Display* display = info.info.x11.display;
   const Window id = info.info.x11.window;
