@@ -15,6 +15,7 @@
 #include "show/show_driver.h"
 #include "show/show_state.h"
 #include "sound/tone_queue.h"
+#include "support/trace_reader.h"
 
 namespace veldorin {
 namespace {
@@ -111,16 +112,11 @@ JingleRun play(int escape_tick) {
   }
   // Let what was queued sound out, so that the trace holds every tone.
   while (next_sound_change() != platform::NEVER) host.wait(0, next_sound_change());
-  std::istringstream lines(trace.str());
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("\"ev\":\"tone\"") == std::string::npos) continue;
-    const auto field = [&](const std::string& key) {
-      const auto at = line.find("\"" + key + "\":") + key.size() + 3;
-      return std::stoll(line.substr(at));
-    };
-    run.tone_divisors.push_back(static_cast<std::uint16_t>(field("divisor")));
-    run.tone_starts.push_back(field("step"));
-    run.tone_steps.push_back(field("steps"));
+  for (const auto& e : testing::parse_trace(trace.str())) {
+    if (e.ev != "tone") continue;
+    run.tone_divisors.push_back(static_cast<std::uint16_t>(e.number("divisor")));
+    run.tone_starts.push_back(e.number("step"));
+    run.tone_steps.push_back(e.number("steps"));
   }
   reset_program_state();
   platform::set_host(nullptr);
