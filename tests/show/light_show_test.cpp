@@ -77,7 +77,22 @@ struct JingleRun {
 // The light show on a fresh state with the lamp registers poisoned. With `escape_tick` > 0 the
 // keyboard holds escape_tick - 1 other keys and then Escape, so that the Escape is read at that
 // tick: each tick's check takes exactly one key.
+JingleRun play(int escape_tick);
+
+// The step at which each tick's tone starts in a run without keys (the first tick's first): by
+// then the light show has read that tick's key. Keys never change the ticks' pace.
+const std::vector<std::int64_t>& tick_tone_starts() {
+  static const std::vector<std::int64_t> starts = play(0).tone_starts;
+  return starts;
+}
+
+// Each tick reads one key and the buffer holds 15: the key for tick k is pressed as tick
+// k - KEY_LEAD_TICKS begins, so that it waits in the buffer before its tick and none is lost.
+constexpr int KEY_LEAD_TICKS = 8;
+
 JingleRun play(int escape_tick) {
+  const auto& starts =
+      escape_tick > KEY_LEAD_TICKS ? tick_tone_starts() : std::vector<std::int64_t>{};
   platform::VirtualHost host;
   std::ostringstream trace;
   host.set_trace_stream(&trace);
@@ -88,14 +103,19 @@ JingleRun play(int escape_tick) {
   for (int i = 176; i <= 211; ++i) {
     colour_registers().entries[static_cast<std::size_t>(i)] = POISON;
   }
-  for (int k = 1; k < escape_tick; ++k) {
-    if (k % 2 == 0) {
-      host.add_key(0, 'x');
+  for (int k = 1; k <= escape_tick; ++k) {
+    const platform::Cycles at =
+        k <= KEY_LEAD_TICKS
+            ? 0
+            : starts.at(static_cast<std::size_t>(k - KEY_LEAD_TICKS - 1)) * platform::STEP_CYCLES;
+    if (k == escape_tick) {
+      host.add_key(at, 27);
+    } else if (k % 2 == 0) {
+      host.add_key(at, 'x');
     } else {
-      host.add_key(0, 0, 0x48);  // an arrow key: two codes, still one key
+      host.add_key(at, 0, 0x48);  // an arrow key: two codes, still one key
     }
   }
-  if (escape_tick > 0) host.add_key(0, 27);
   play_light_show();
 
   JingleRun run{lamp_registers(),
