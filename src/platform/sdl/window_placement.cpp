@@ -10,20 +10,6 @@ namespace veldorin::platform {
 namespace {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-struct X11Window {
-  Display* display = nullptr;
-  Window window = 0;
-};
-
-std::optional<X11Window> x11_of(SDL_Window* window) {
-  if (window == nullptr) return std::nullopt;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
-  if (info.info.x11.display == nullptr || info.info.x11.window == 0) return std::nullopt;
-  return X11Window{info.info.x11.display, info.info.x11.window};
-}
-
 using GetWindowAttributes = Status (*)(Display*, Window, XWindowAttributes*);
 using InternAtom = Atom (*)(Display*, const char*, Bool);
 using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
@@ -62,7 +48,7 @@ Window window_property(Display* display, Window of, Atom property) {
 
 std::optional<PixelRect> window_geometry([[maybe_unused]] SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  const auto x = x11_of(window);
+  const auto x = x11_window_of(window);
   const auto get = x11_function_as<GetWindowAttributes>("XGetWindowAttributes");
   if (!x || get == nullptr) return std::nullopt;
   XWindowAttributes a{};
@@ -75,7 +61,7 @@ std::optional<PixelRect> window_geometry([[maybe_unused]] SDL_Window* window) {
 
 bool window_manager_present([[maybe_unused]] SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  const auto x = x11_of(window);
+  const auto x = x11_window_of(window);
   const auto intern = x11_function_as<InternAtom>("XInternAtom");
   const auto sync = x11_function_as<Sync>("XSync");
   if (!x || intern == nullptr || sync == nullptr) return true;
@@ -97,7 +83,7 @@ bool window_manager_present([[maybe_unused]] SDL_Window* window) {
 
 bool place_window([[maybe_unused]] SDL_Window* window, [[maybe_unused]] const PixelRect& place) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  const auto x = x11_of(window);
+  const auto x = x11_window_of(window);
   const auto move = x11_function_as<MoveResizeWindow>("XMoveResizeWindow");
   const auto raise = x11_function_as<RaiseWindow>("XRaiseWindow");
   const auto flush = x11_function_as<Flush>("XFlush");

@@ -40,12 +40,10 @@ bool is_x11() {
   return driver != nullptr && std::strcmp(driver, "x11") == 0;
 }
 
-unsigned long x11_window_of(SDL_Window* window) {
-  if (window == nullptr) return 0;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-  return info.info.x11.window;
+// The X11 id of SDL's window, or 0 (no window has it) when it is none.
+unsigned long x11_id_of(SDL_Window* window) {
+  const auto x = x11_window_of(window);
+  return x ? x->window : 0;
 }
 
 // Installs note_error and note_io_error as the process's handlers of window-system errors. `load`
@@ -105,7 +103,7 @@ bool window_destroyed([[maybe_unused]] const SDL_Event& e, [[maybe_unused]] SDL_
   if (e.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
   const XEvent& x = e.syswm.msg->msg.x11.event;
   return x.type == DestroyNotify && x.xdestroywindow.window != 0 &&
-         x.xdestroywindow.window == x11_window_of(window);
+         x.xdestroywindow.window == x11_id_of(window);
 #else
   return false;
 #endif
@@ -114,7 +112,7 @@ bool window_destroyed([[maybe_unused]] const SDL_Event& e, [[maybe_unused]] SDL_
 bool window_reported_missing([[maybe_unused]] SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   const unsigned long missing = missing_resource.load();
-  return missing != 0 && missing == x11_window_of(window);
+  return missing != 0 && missing == x11_id_of(window);
 #else
   return false;
 #endif
@@ -186,15 +184,14 @@ std::uint32_t root_window_id() {
 
 void follow_foreign_window([[maybe_unused]] SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  const auto x = x11_window_of(window);
+  if (!x) return;
   const auto attributes = x11_function_as<GetWindowAttributes>("XGetWindowAttributes");
   const auto select = x11_function_as<SelectInput>("XSelectInput");
   const auto flush = x11_function_as<Flush>("XFlush");
   if (attributes == nullptr || select == nullptr || flush == nullptr) return;
-  Display* display = info.info.x11.display;
-  const Window id = info.info.x11.window;
+  Display* display = x->display;
+  const Window id = x->window;
   // A window gone by now is told by the error of these requests (window_reported_missing), and
   // one destroyed later by its DestroyNotify.
   XWindowAttributes found{};

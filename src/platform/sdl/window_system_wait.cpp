@@ -40,15 +40,12 @@ bool WindowSystemWait::watch([[maybe_unused]] SDL_Window* window) {
   if (wake_read_ < 0) return false;
   if (window == nullptr) return true;
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  const auto x = x11_window_of(window);
+  if (!x) return false;
   events_queued_ = x11_function_as<int (*)(void*, int)>("XEventsQueued");
-  if (events_queued_ == nullptr || info.info.x11.display == nullptr) {
-    return false;
-  }
-  display_ = info.info.x11.display;
-  connection_ = ConnectionNumber(info.info.x11.display);
+  if (events_queued_ == nullptr) return false;
+  display_ = x->display;
+  connection_ = ConnectionNumber(x->display);
   return true;
 #else
   return false;

@@ -1,9 +1,25 @@
-// The window system's own library as SDL loaded it: its functions found by name. SDL opens
-// libX11 for itself and keeps it out of the program's own names, so the few calls the live host
-// makes beside SDL are looked up where SDL put them, and the program does not link libX11.
+// The window system beside SDL: the X11 window under SDL's, and the functions of libX11 found by
+// name. SDL opens libX11 for itself and keeps it out of the program's own names, so the few calls
+// the live host makes beside SDL are looked up where SDL put them, and the program does not link
+// libX11.
 #pragma once
 
+#include <SDL_syswm.h>
+
+#include <optional>
+
 namespace veldorin::platform {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+struct X11Window {
+  Display* display = nullptr;
+  Window window = 0;
+};
+
+// The X11 connection and window SDL made `window` on; nothing for a null window or one on another
+// window system.
+std::optional<X11Window> x11_window_of(SDL_Window* window);
+#endif
 
 enum class X11Library {
   as_loaded,  // only a library something has loaded already: nullptr otherwise
