@@ -75,12 +75,12 @@ struct JingleRun {
 };
 
 // The light show on a fresh state with the lamp registers poisoned. With `escape_tick` > 0 the
-// keyboard holds escape_tick - 1 other keys and then Escape, so that the Escape is read at that
+// keys pressed are escape_tick - 1 others and then Escape, so that the Escape is read at that
 // tick: each tick's check takes exactly one key.
 JingleRun play(int escape_tick);
 
-// The step at which each tick's tone starts in a run without keys (the first tick's first): by
-// then the light show has read that tick's key. Keys never change the ticks' pace.
+// The step at which each tick's tone starts in a run without keys, in tick order: by then the
+// light show has read that tick's key. Keys never change the ticks' pace.
 const std::vector<std::int64_t>& tick_tone_starts() {
   static const std::vector<std::int64_t> starts = play(0).tone_starts;
   return starts;
