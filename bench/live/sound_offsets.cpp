@@ -14,6 +14,8 @@
 // "WALL_SECONDS BYTES", the file's size as it grew, polled while the show ran: coarse, as the file
 // grows by whole buffers), or else from the onsets themselves (a straight line through them,
 // which hides any slow drift). --list prints every onset.
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -38,10 +40,11 @@ using veldorin::testing::onsets;
 // The card's clock is read from the readings of the file's size within this of a sample.
 constexpr double PACE_WINDOW_SECONDS = 3.0;
 
-std::optional<std::int64_t> number_after(const std::string& line, const char* key) {
-  const auto at = line.find(key);
-  if (at == std::string::npos) return std::nullopt;
-  return std::strtoll(line.c_str() + at + std::strlen(key), nullptr, 10);
+// A whole-number field of a trace event, if it has one.
+std::optional<std::int64_t> number_of(const nlohmann::json& event, const char* key) {
+  const auto at = event.find(key);
+  if (at == event.end() || !at->is_number_integer()) return std::nullopt;
+  return at->get<std::int64_t>();
 }
 
 struct Change {
@@ -54,12 +57,15 @@ std::vector<Change> read_timeline(const char* path) {
   std::vector<Change> changes;
   std::string line;
   while (std::getline(in, line)) {
-    const auto cycle = number_after(line, "\"cycle\":");
+    const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+    if (!event.is_object()) continue;
+    const auto cycle = number_of(event, "cycle");
     if (!cycle) continue;
-    if (line.find("\"ev\":\"tone\"") != std::string::npos) {
-      const auto divisor = number_after(line, "\"divisor\":");
+    const std::string ev = event.value("ev", "");
+    if (ev == "tone") {
+      const auto divisor = number_of(event, "divisor");
       if (divisor) changes.push_back({*cycle, static_cast<std::uint16_t>(*divisor)});
-    } else if (line.find("\"ev\":\"silence\"") != std::string::npos) {
+    } else if (ev == "silence") {
       changes.push_back({*cycle, 0});
     }
   }

@@ -23,26 +23,11 @@ double seconds(Cycles c) {
   return static_cast<double>(c) / static_cast<double>(GENERATOR_CLOCK_HZ);
 }
 
-// The number after `"key":` in a line, if there is one.
-bool number_after(const std::string& line, const char* key, double& value) {
-  const std::string marker = std::string("\"") + key + "\":";
-  const auto at = line.find(marker);
-  if (at == std::string::npos) return false;
-  value = std::strtod(line.c_str() + at + marker.size(), nullptr);
-  return true;
-}
-
-std::string field(const std::string& body, const char* key) {
-  const std::string marker = std::string("\"") + key + "\":";
-  const auto at = body.find(marker);
-  if (at == std::string::npos) return {};
-  auto from = at + marker.size();
-  if (from < body.size() && body[from] == '"') {
-    const auto end = body.find('"', from + 1);
-    return body.substr(from + 1, end - from - 1);
-  }
-  const auto end = body.find_first_of(",}", from);
-  return body.substr(from, end - from);
+// A field's value as text: a string as it is, anything else as compact JSON; "" when absent.
+std::string field(const TracedEvent& e, const char* key) {
+  const auto at = e.fields.find(key);
+  if (at == e.fields.end()) return {};
+  return at->is_string() ? at->get<std::string>() : at->dump();
 }
 
 // Only the live host traces these: the moments it parted from the virtual show.
@@ -64,7 +49,7 @@ bool starts_stretch(const TracedEvent& e) {
 }
 
 std::string stretch_name(const TracedEvent& e) {
-  if (e.name == "scene") return field(e.body, "name");
+  if (e.name == "scene") return field(e, "name");
   if (e.name == "fade") return "after_fade";
   return e.name;
 }
@@ -76,15 +61,24 @@ std::vector<TracedEvent> read_trace(const std::string& text) {
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
-    const auto ev = line.find("\"ev\":\"");
-    double cycle = 0;
-    if (ev == std::string::npos || !number_after(line, "cycle", cycle)) continue;
+    nlohmann::json fields = nlohmann::json::parse(line, nullptr, false);
+    if (!fields.is_object()) continue;
+    const auto ev = fields.find("ev");
+    const auto cycle = fields.find("cycle");
+    if (ev == fields.end() || !ev->is_string() || cycle == fields.end() ||
+        !cycle->is_number_integer()) {
+      continue;
+    }
     TracedEvent e;
-    e.cycle = static_cast<Cycles>(cycle);
-    number_after(line, "wall", e.wall_seconds);
-    e.body = line.substr(ev);
-    const auto name_end = line.find('"', ev + 6);
-    e.name = line.substr(ev + 6, name_end - ev - 6);
+    e.cycle = cycle->get<Cycles>();
+    if (const auto wall = fields.find("wall"); wall != fields.end() && wall->is_number()) {
+      e.wall_seconds = wall->get<double>();
+    }
+    e.name = ev->get<std::string>();
+    fields.erase("cycle");
+    fields.erase("wall");
+    e.body = fields.dump();
+    e.fields = std::move(fields);
     events.push_back(std::move(e));
   }
   return events;
@@ -100,7 +94,7 @@ void compare_traces(const std::vector<TracedEvent>& virtual_events,
       (e.name == "resync" ? resyncs : sound_resyncs) += 1;
       if (e.name == "resync") {
         std::printf("the show was held up past the delay at %.3f s for %.1f ms\n", seconds(e.cycle),
-                    std::strtod(field(e.body, "cycles").c_str(), nullptr) * 1000.0 /
+                    std::strtod(field(e, "cycles").c_str(), nullptr) * 1000.0 /
                         static_cast<double>(GENERATOR_CLOCK_HZ));
       }
       continue;
@@ -210,7 +204,7 @@ void compare_traces(const std::vector<TracedEvent>& virtual_events,
       late_min = std::min(late_min, late);
       late_max = std::max(late_max, late);
     }
-    const std::string steps = field(e.body, "steps");
+    const std::string steps = field(e, "steps");
     const std::string key = "fade" + std::to_string(fade_number);
     if (first == nullptr) {
       std::printf("fade %d (%s steps): no frame of it was presented\n", fade_number, steps.c_str());

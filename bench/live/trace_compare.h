@@ -2,6 +2,8 @@
 // lengths of the scenes on the wall clock, and how each fade reached the screen.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,10 +17,12 @@ struct TracedEvent {
   platform::Cycles cycle = 0;
   double wall_seconds = -1;  // -1: the virtual host has no wall clock
   std::string name;          // "ev"
-  std::string body;          // "ev" and every field after it, as written
+  nlohmann::json fields;     // every field but the two moments ("cycle", "wall")
+  std::string body;          // those fields as compact JSON, for comparing events whole
 };
 
-// The events of a trace file's JSON lines; lines that are no event are left out.
+// The events of a trace file's JSON lines, read by a JSON library; lines that are not JSON or no
+// event (no "ev", no "cycle") are left out.
 std::vector<TracedEvent> read_trace(const std::string& text);
 
 // Figures as key=value pairs, in the order found.

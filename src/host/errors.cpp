@@ -5,9 +5,9 @@
 
 #include "host/data_file_fault.h"
 #include "host/file_access.h"
+#include "host/program_end.h"
+#include "host/sound_turn.h"
 #include "platform/host.h"
-#include "show/show_driver.h"
-#include "sound/tone_queue.h"
 
 namespace veldorin {
 namespace {
@@ -104,14 +104,14 @@ void finish_after_error(std::uint8_t number, ErrorPlace place) {
   tell_data_file_fault(number);
   if (h.tracing()) h.trace("error", {{"number", std::int64_t{number}}});
   close_all_files();
-  stop_sound();
+  silence_sound();
   if (h.console_is_interactive()) {
     h.write_console("\r\nHit any key to return to system");
     short_pause();
     h.wait_console_key();
     h.write_console("\r\n");
   }
-  end_show();
+  end_program();
 }
 
 }  // namespace veldorin

@@ -47,8 +47,8 @@ struct RunTimeError {
   ErrorPlace place;
 };
 
-// Thrown when the program ends (end_show, or the end of a redirected standard input); unwinds to
-// run_program, which returns the status.
+// Thrown when the program ends (the show's end, or the end of a redirected standard input); unwinds
+// to run_program, which returns the status.
 struct ProgramExit {
   int status;
 };
@@ -58,8 +58,9 @@ struct ProgramExit {
 // The report line exactly as written to standard output, CR LF around it.
 std::string report_line(std::uint8_t number, ErrorPlace place);
 
-// Steps 2 to 6 of the fatal path after the report: close files, stop sound, the key prompt at a
-// console, the end of the show. Called by run_program; ends by throwing ProgramExit{0}.
+// What the fatal path does after writing the report: it closes every file, turns the sound off,
+// at a console prompts for a key and waits for one, then ends through the show's own end (the
+// registered program end). Called by run_program; ends by throwing ProgramExit{0}.
 [[noreturn]] void finish_after_error(std::uint8_t number, ErrorPlace place);
 
 }  // namespace veldorin

@@ -2,15 +2,15 @@
 
 #include <vector>
 
+#include "host/program_end.h"
 #include "platform/host.h"
-#include "show/show_driver.h"
 
 namespace veldorin {
 
 std::string read_key() {
   auto& h = platform::host();
   const platform::KeyRead key = h.read_key();
-  if (key.status == platform::KeyRead::Status::end_of_input) end_show();
+  if (key.status == platform::KeyRead::Status::end_of_input) end_program();
   if (key.status == platform::KeyRead::Status::none) return {};
   std::string result(reinterpret_cast<const char*>(key.codes.data()),
                      static_cast<std::size_t>(key.length));

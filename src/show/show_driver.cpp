@@ -7,6 +7,7 @@
 #include "host/errors.h"
 #include "host/file_access.h"
 #include "host/keyboard.h"
+#include "host/program_end.h"
 #include "host/random.h"
 #include "show/carols.h"
 #include "show/light_show.h"
@@ -27,23 +28,23 @@ namespace {
 bool escape_read = false;
 bool end_reached = false;
 
-ShowState& st() {
+ShowState& state() {
   return show_state();
 }
 
-bool going_on() {
-  return st().quit_requested == FLAG_FALSE;
+bool show_goes_on() {
+  return state().quit_requested == FLAG_FALSE;
 }
 
 // The driver's Escape check: it sets the flag and never clears it.
-void check() {
+void check_escape() {
   poll_events();
-  if (escape_pressed()) st().quit_requested = FLAG_TRUE;
+  if (escape_pressed()) state().quit_requested = FLAG_TRUE;
   poll_events();
 }
 
 // The report of a fatal error names the driver's step and the operation within it.
-void at(std::uint16_t step, std::uint16_t operation = 0) {
+void mark_step(std::uint16_t step, std::uint16_t operation = 0) {
   poll_events();
   set_error_place(step, operation);
 }
@@ -73,115 +74,115 @@ void touch_up_band() {
 }
 
 void run_show() {
-  at(1);
+  mark_step(1);
   on_music_low(1, carol_feeder);
-  at(2);
+  mark_step(2);
   seed_random(static_cast<double>(clock_seconds()));
-  at(3);
+  mark_step(3);
   build_melody_table();
-  at(4, 1);
-  st().scene_image.create(SCENE_IMAGE_UPPER);
-  at(4, 2);
-  st().strip_images.create(STRIP_IMAGES_UPPER);
-  at(5, 1);
-  load_palette_file("VELDV1.PAL", st().palette_1);
-  at(5, 2);
-  load_palette_file("VELDV2.PAL", st().palette_2);
-  at(5, 3);
-  load_palette_file("VELDV3.PAL", st().palette_3);
-  at(6);
+  mark_step(4, 1);
+  state().scene_image.create(SCENE_IMAGE_UPPER);
+  mark_step(4, 2);
+  state().strip_images.create(STRIP_IMAGES_UPPER);
+  mark_step(5, 1);
+  load_palette_file("VELDV1.PAL", state().palette_1);
+  mark_step(5, 2);
+  load_palette_file("VELDV2.PAL", state().palette_2);
+  mark_step(5, 3);
+  load_palette_file("VELDV3.PAL", state().palette_3);
+  mark_step(6);
   close_all_files();
-  at(7);
+  mark_step(7);
   open_screen(GRAPHICS_MODE);
-  at(8);
+  mark_step(8);
   port_out(COLOUR_INDEX_PORT, 0);
   for (int i = 0; i < 256 * 3; ++i) {
     poll_events();
     port_out(COLOUR_DATA_PORT, 0);
   }
-  at(9);
+  mark_step(9);
   trace_scene("show_first_picture");
   show_first_picture();
-  at(10);
+  mark_step(10);
   delay_seconds(FIRST_PICTURE_PAUSE);
-  at(11);
+  mark_step(11);
   play_music(FIRST_CAROL_OPENING);
-  at(12);
-  st().phrase_number = 1;
-  at(13);
+  mark_step(12);
+  state().phrase_number = 1;
+  mark_step(13);
   music_events_on();
-  at(14);
-  if (going_on()) {
+  mark_step(14);
+  if (show_goes_on()) {
     trace_scene("fade_in");
-    fade_in(st().palette_1, FADE_STEPS, FLAG_TRUE);
+    fade_in(state().palette_1, FADE_STEPS, FLAG_TRUE);
   }
-  at(15);
-  check();
-  at(16);
-  if (going_on()) delay_seconds(SCENE_PAUSE);
-  at(17);
-  check();
-  at(18);
-  if (going_on()) {
+  mark_step(15);
+  check_escape();
+  mark_step(16);
+  if (show_goes_on()) delay_seconds(SCENE_PAUSE);
+  mark_step(17);
+  check_escape();
+  mark_step(18);
+  if (show_goes_on()) {
     trace_scene("scroll_panorama");
     scroll_panorama();
-    at(18, 2);
-    check();
-    at(18, 3);
+    mark_step(18, 2);
+    check_escape();
+    mark_step(18, 3);
     touch_up_band();
   }
-  at(19);
-  check();
-  at(20);
-  if (going_on()) delay_seconds(SCENE_PAUSE);
-  at(21);
-  check();
-  at(22);
-  if (going_on()) {
+  mark_step(19);
+  check_escape();
+  mark_step(20);
+  if (show_goes_on()) delay_seconds(SCENE_PAUSE);
+  mark_step(21);
+  check_escape();
+  mark_step(22);
+  if (show_goes_on()) {
     trace_scene("cross_fade");
-    cross_fade(st().palette_1, st().palette_2, FADE_STEPS, FLAG_TRUE);
+    cross_fade(state().palette_1, state().palette_2, FADE_STEPS, FLAG_TRUE);
   }
-  at(23);
-  check();
-  at(24);
-  if (going_on()) {
+  mark_step(23);
+  check_escape();
+  mark_step(24);
+  if (show_goes_on()) {
     trace_scene("cross_fade");
-    cross_fade(st().palette_2, st().palette_3, FADE_STEPS, FLAG_TRUE);
+    cross_fade(state().palette_2, state().palette_3, FADE_STEPS, FLAG_TRUE);
   }
-  at(25);
-  check();
-  at(26);
-  if (going_on()) {
+  mark_step(25);
+  check_escape();
+  mark_step(26);
+  if (show_goes_on()) {
     reset_window();
-    at(26, 2);
+    mark_step(26, 2);
     trace_scene("draw_light_strings");
     draw_light_strings();
   }
-  at(27);
-  check();
-  at(28);
-  if (going_on()) delay_seconds(SCENE_PAUSE);
-  at(29);
-  check();
-  at(30);
-  if (going_on()) {
+  mark_step(27);
+  check_escape();
+  mark_step(28);
+  if (show_goes_on()) delay_seconds(SCENE_PAUSE);
+  mark_step(29);
+  check_escape();
+  mark_step(30);
+  if (show_goes_on()) {
     trace_scene("play_light_show");
     play_light_show();
   }
-  at(31);
-  check();
-  at(32);
-  if (going_on()) delay_seconds(SCENE_PAUSE);
-  at(33);
-  check();
-  at(34);
-  if (going_on()) {
+  mark_step(31);
+  check_escape();
+  mark_step(32);
+  if (show_goes_on()) delay_seconds(SCENE_PAUSE);
+  mark_step(33);
+  check_escape();
+  mark_step(34);
+  if (show_goes_on()) {
     trace_scene("run_finale");
     run_finale();
   }
-  at(35);
+  mark_step(35);
   sound_tone(SILENCE_FREQUENCY, 0.0f);
-  at(36);
+  mark_step(36);
   end_reached = true;
   end_show();
 }
@@ -197,6 +198,8 @@ void end_show() {
 }
 
 void reset_program_state() {
+  // host/ ends the program (the end of a redirected input, a fatal error) through the show's end.
+  on_program_end(end_show);
   reset_show_state();
   reset_screen_state();
   reset_sound_state();

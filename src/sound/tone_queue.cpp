@@ -7,6 +7,7 @@
 
 #include "host/errors.h"
 #include "host/idle.h"
+#include "host/sound_turn.h"
 
 namespace veldorin {
 namespace {
@@ -305,6 +306,8 @@ void release_step_clock() {
 }
 
 void reset_sound_state() {
+  // The sound starts afresh here, so it hands host/ its turn here too: host/ cannot include it.
+  on_sound_turn({music_event_due, next_sound_change, stop_sound});
   queue = ToneQueue{};
   event = MusicEvent{};
   mode = MusicMode::foreground;

@@ -130,7 +130,7 @@ TEST_P(LoopEnds, AfterTheRunThatDidNotEndByItself) {
   ASSERT_EQ(runs.size(), GetParam().runs);
   for (const auto& lines : runs) {
     ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find("\"ev\":\"exit\""), std::string::npos) << lines.back();
+    EXPECT_EQ(parse_trace_line(lines.back()).ev, "exit") << lines.back();
   }
 }
 

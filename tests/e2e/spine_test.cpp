@@ -69,8 +69,7 @@ TEST(SpineKeys, ExtendedKeysAreTracedAsZeroAndScanCode) {
     if (e.ev == "key") codes.push_back(e.raw("codes"));
   }
   ASSERT_GE(codes.size(), 2u);
-  EXPECT_EQ(codes[0], "[0");  // the raw field stops at the first comma
-  EXPECT_NE(codes[0], "[27]");
+  EXPECT_EQ(codes[0], "[0,72]");  // no character code, then the up arrow's scan code
   EXPECT_EQ(codes[1], "[27]");
 }
 

@@ -6,6 +6,7 @@
 #include "host/file_access.h"
 #include "platform/virtual/virtual_host.h"
 #include "show/show_driver.h"
+#include "sound/tone_queue.h"
 
 namespace veldorin {
 namespace {
@@ -62,6 +63,27 @@ TEST(FatalError, AtAConsoleWaitsForAKeyPressedAfterThePrompt) {
             "\r\nHit any key to return to system\r\n");
   EXPECT_EQ(host.now(), key_at);
   EXPECT_FALSE(host.display_open());
+}
+
+// The sound goes off as the report is written, before the key prompt waits: the fatal path
+// reaches the tone queue through the turn the sound registered when it started.
+TEST(FatalError, TheSoundStopsBeforeTheKeyPromptWaits) {
+  platform::VirtualHost host;
+  host.set_console_interactive(true);
+  const platform::Cycles key_at = platform::seconds_to_cycles(3.0);
+  host.add_key(key_at, 'y');
+  EXPECT_EQ(run_guarded(host,
+                        [] {
+                          open_screen(GRAPHICS_MODE);
+                          sound_tone(440, 182.0f);  // ten seconds of one note
+                          raise_error(ERR_BAD_FILE_MODE);
+                        }),
+            0);
+  EXPECT_EQ(host.now(), key_at);
+  const auto& timeline = host.recording().timeline();
+  ASSERT_FALSE(timeline.empty());
+  EXPECT_EQ(timeline.back().divisor, 0);  // silent at the end
+  EXPECT_LT(timeline.back().at, key_at);  // and already while the prompt waited
 }
 
 TEST(FatalError, NormalEndWritesNothing) {

@@ -13,6 +13,7 @@
 #include "show/show_state.h"
 #include "sound/music_string.h"
 #include "sound/tone_queue.h"
+#include "support/trace_reader.h"
 
 namespace veldorin {
 namespace {
@@ -42,15 +43,10 @@ class CarolFeeder : public ::testing::Test {
   std::vector<Tone> sound_out() {
     while (next_sound_change() != platform::NEVER) host_.wait(0, next_sound_change());
     std::vector<Tone> tones;
-    std::istringstream lines(trace_.str());
+    const auto events = testing::parse_trace(trace_.str());
     trace_.str("");
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find("\"ev\":\"tone\"") == std::string::npos) continue;
-      const auto number = [&](const std::string& key) {
-        return std::stoll(line.substr(line.find("\"" + key + "\":") + key.size() + 3));
-      };
-      const bool note = line.find("\"kind\":\"note\"") != std::string::npos;
-      tones.push_back({note ? "note" : "gap", number("divisor"), number("steps")});
+    for (const auto& e : events) {
+      if (e.ev == "tone") tones.push_back({e.text("kind"), e.number("divisor"), e.number("steps")});
     }
     return tones;
   }
@@ -164,12 +160,10 @@ TEST(Finale, AFeederCallDueWhileTheKeysAreReadIsMadeAtOnce) {
   host.set_trace_stream(&trace);
   run_guarded(host, finale_on_its_own);
   std::int64_t feeder_11 = -1, feeder_12 = -1, caption = -1;
-  std::istringstream lines(trace.str());
-  for (std::string line; std::getline(lines, line);) {
-    const auto cycle = std::stoll(line.substr(line.find("\"cycle\":") + 8));
-    if (line.find("\"ev\":\"feeder\",\"phrase\":11") != std::string::npos) feeder_11 = cycle;
-    if (line.find("\"ev\":\"feeder\",\"phrase\":12") != std::string::npos) feeder_12 = cycle;
-    if (line.find("\"ev\":\"caption\"") != std::string::npos) caption = cycle;
+  for (const auto& e : testing::parse_trace(trace.str())) {
+    if (e.ev == "feeder" && e.number("phrase") == 11) feeder_11 = e.cycle;
+    if (e.ev == "feeder" && e.number("phrase") == 12) feeder_12 = e.cycle;
+    if (e.ev == "caption") caption = e.cycle;
   }
   ASSERT_GE(feeder_11, 0);
   ASSERT_GE(feeder_12, 0);

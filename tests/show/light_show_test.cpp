@@ -15,6 +15,7 @@
 #include "show/show_driver.h"
 #include "show/show_state.h"
 #include "sound/tone_queue.h"
+#include "support/trace_reader.h"
 
 namespace veldorin {
 namespace {
@@ -74,9 +75,24 @@ struct JingleRun {
 };
 
 // The light show on a fresh state with the lamp registers poisoned. With `escape_tick` > 0 the
-// keyboard holds escape_tick - 1 other keys and then Escape, so that the Escape is read at that
+// keys pressed are escape_tick - 1 others and then Escape, so that the Escape is read at that
 // tick: each tick's check takes exactly one key.
+JingleRun play(int escape_tick);
+
+// The step at which each tick's tone starts in a run without keys, in tick order: by then the
+// light show has read that tick's key. Keys never change the ticks' pace.
+const std::vector<std::int64_t>& tick_tone_starts() {
+  static const std::vector<std::int64_t> starts = play(0).tone_starts;
+  return starts;
+}
+
+// Each tick reads one key and the buffer holds 15: the key for tick k is pressed as tick
+// k - KEY_LEAD_TICKS begins, so that it waits in the buffer before its tick and none is lost.
+constexpr int KEY_LEAD_TICKS = 8;
+
 JingleRun play(int escape_tick) {
+  const auto& starts =
+      escape_tick > KEY_LEAD_TICKS ? tick_tone_starts() : std::vector<std::int64_t>{};
   platform::VirtualHost host;
   std::ostringstream trace;
   host.set_trace_stream(&trace);
@@ -87,14 +103,19 @@ JingleRun play(int escape_tick) {
   for (int i = 176; i <= 211; ++i) {
     colour_registers().entries[static_cast<std::size_t>(i)] = POISON;
   }
-  for (int k = 1; k < escape_tick; ++k) {
-    if (k % 2 == 0) {
-      host.add_key(0, 'x');
+  for (int k = 1; k <= escape_tick; ++k) {
+    const platform::Cycles at =
+        k <= KEY_LEAD_TICKS
+            ? 0
+            : starts.at(static_cast<std::size_t>(k - KEY_LEAD_TICKS - 1)) * platform::STEP_CYCLES;
+    if (k == escape_tick) {
+      host.add_key(at, 27);
+    } else if (k % 2 == 0) {
+      host.add_key(at, 'x');
     } else {
-      host.add_key(0, 0, 0x48);  // an arrow key: two codes, still one key
+      host.add_key(at, 0, 0x48);  // an arrow key: two codes, still one key
     }
   }
-  if (escape_tick > 0) host.add_key(0, 27);
   play_light_show();
 
   JingleRun run{lamp_registers(),
@@ -111,16 +132,11 @@ JingleRun play(int escape_tick) {
   }
   // Let what was queued sound out, so that the trace holds every tone.
   while (next_sound_change() != platform::NEVER) host.wait(0, next_sound_change());
-  std::istringstream lines(trace.str());
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("\"ev\":\"tone\"") == std::string::npos) continue;
-    const auto field = [&](const std::string& key) {
-      const auto at = line.find("\"" + key + "\":") + key.size() + 3;
-      return std::stoll(line.substr(at));
-    };
-    run.tone_divisors.push_back(static_cast<std::uint16_t>(field("divisor")));
-    run.tone_starts.push_back(field("step"));
-    run.tone_steps.push_back(field("steps"));
+  for (const auto& e : testing::parse_trace(trace.str())) {
+    if (e.ev != "tone") continue;
+    run.tone_divisors.push_back(static_cast<std::uint16_t>(e.number("divisor")));
+    run.tone_starts.push_back(e.number("step"));
+    run.tone_steps.push_back(e.number("steps"));
   }
   reset_program_state();
   platform::set_host(nullptr);

@@ -204,6 +204,16 @@ class FadeTest : public ::testing::Test {
   // The key read at step s (s >= 2) is one pressed during the retrace wait of step s - 1.
   static platform::Cycles during_step(std::int64_t s) { return platform::blank_start_cycle(s - 2); }
 
+  // True when the trace holds a fade event of `steps` steps, escaped or not.
+  bool traced_fade(std::int64_t steps, bool escaped) const {
+    for (const auto& e : testing::parse_trace(trace_.str())) {
+      if (e.ev == "fade" && e.number("steps") == steps && e.fields.at("escaped") == escaped) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   platform::VirtualHost host_;
   std::ostringstream trace_;
   std::vector<Registers> frames_;
@@ -232,8 +242,7 @@ TEST_F(FadeTest, FadeInTruncatesEveryStepTowardZero) {
       }
     }
   }
-  EXPECT_NE(trace_.str().find("\"ev\":\"fade\",\"steps\":300,\"escaped\":false"),
-            std::string::npos);
+  EXPECT_TRUE(traced_fade(300, false));
   EXPECT_EQ(show_state().quit_requested, FLAG_FALSE);
 }
 
@@ -267,7 +276,7 @@ TEST_F(FadeTest, EscapeMakesTheCurrentStepTheLast) {
   EXPECT_EQ(after_step(16)[63][0], 63 * 16 / 300);
   for (std::size_t i = 0; i < 256; ++i) EXPECT_EQ(after_step(17)[i], bytes_of(target[i])) << i;
   EXPECT_EQ(show_state().quit_requested, FLAG_TRUE);
-  EXPECT_NE(trace_.str().find("\"ev\":\"fade\",\"steps\":17,\"escaped\":true"), std::string::npos);
+  EXPECT_TRUE(traced_fade(17, true));
 }
 
 TEST_F(FadeTest, KeysAreTakenAtEveryStepButOnlyAnAllowedEscapeEndsTheFade) {
@@ -304,7 +313,7 @@ TEST_F(FadeTest, NoStepsWritesNothingAndReadsNoKey) {
     EXPECT_EQ(host_.read_key().length, 1);  // still waiting in the buffer
     EXPECT_EQ(show_state().quit_requested, FLAG_FALSE);
   }
-  EXPECT_NE(trace_.str().find("\"steps\":0,\"escaped\":false"), std::string::npos);
+  EXPECT_TRUE(traced_fade(0, false));
 }
 
 TEST_F(FadeTest, SetColourWritesOneRegisterThroughThePorts) {

@@ -16,6 +16,7 @@
 
 #include "platform/host.h"
 #include "support/program_command.h"
+#include "support/trace_reader.h"
 #include "support/unprivileged.h"
 
 namespace veldorin::testing {
@@ -77,52 +78,6 @@ inline std::string seconds_text(platform::Cycles at) {
   std::snprintf(text, sizeof text, "%.6f",
                 static_cast<double>(at) / static_cast<double>(platform::GENERATOR_CLOCK_HZ));
   return text;
-}
-
-// One trace line's fields, found by plain text search (the tracer writes flat JSON objects).
-struct TraceEvent {
-  std::string line;
-  std::int64_t cycle = 0;
-  std::string ev;
-  // The value of a string field, or "" when absent.
-  std::string text(const std::string& key) const {
-    const std::string pattern = "\"" + key + "\":\"";
-    const auto at = line.find(pattern);
-    if (at == std::string::npos) return {};
-    const auto start = at + pattern.size();
-    return line.substr(start, line.find('"', start) - start);
-  }
-  // The value of a number or boolean field as text, or "" when absent.
-  std::string raw(const std::string& key) const {
-    const std::string pattern = "\"" + key + "\":";
-    const auto at = line.find(pattern);
-    if (at == std::string::npos) return {};
-    const auto start = at + pattern.size();
-    return line.substr(start, line.find_first_of(",}", start) - start);
-  }
-};
-
-inline std::vector<TraceEvent> read_trace(const std::filesystem::path& path) {
-  std::vector<TraceEvent> events;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    TraceEvent e;
-    e.line = line;
-    e.ev = e.text("ev");
-    e.cycle = std::stoll(e.raw("cycle"));
-    events.push_back(e);
-  }
-  return events;
-}
-
-// The names of the "scene" events, in order.
-inline std::vector<std::string> scene_names(const std::vector<TraceEvent>& events) {
-  std::vector<std::string> names;
-  for (const auto& e : events) {
-    if (e.ev == "scene") names.push_back(e.text("name"));
-  }
-  return names;
 }
 
 // The folders a test process made under the system's temporary folder, removed as it ends (a

@@ -14,13 +14,6 @@ struct Box {
   int x0, y0, x1, y1;  // inclusive
 };
 
-// Calls paint(x, y) for each pixel of the box.
-template <typename Paint>
-void fill_box(const Box& b, Paint paint) {
-  for (int y = b.y0; y <= b.y1; ++y)
-    for (int x = b.x0; x <= b.x1; ++x) paint(x, y);
-}
-
 // A gable's roof line: the top of its trim, from eave to apex to eave.
 struct Gable {
   Point left, apex, right;

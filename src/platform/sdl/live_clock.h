@@ -80,9 +80,6 @@ class Sleeper {
   // usual lateness and the rest is spun; any other sleep may end a little late.
   Woke sleep_until(SteadyTime deadline, bool on_time, int input_fd = -1);
 
-  // How late the kernel wakes a sleep, as learnt from the on-time sleeps so far.
-  std::chrono::nanoseconds learnt_lateness() const { return lateness_; }
-
  private:
   bool drain();
 

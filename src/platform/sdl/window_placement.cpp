@@ -1,38 +1,15 @@
 #include "platform/sdl/window_placement.h"
 
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <cstring>
+
+#include "platform/sdl/x11_functions.h"
 
 namespace veldorin::platform {
 namespace {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-struct X11Window {
-  Display* display = nullptr;
-  Window window = 0;
-};
-
-std::optional<X11Window> x11_of(SDL_Window* window) {
-  if (window == nullptr) return std::nullopt;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
-  if (info.info.x11.display == nullptr || info.info.x11.window == 0) return std::nullopt;
-  return X11Window{info.info.x11.display, info.info.x11.window};
-}
-
-// The library SDL loaded for itself, which it keeps out of the program's own names.
-template <typename F>
-F x11_function(const char* name) {
-  void* f = dlsym(RTLD_DEFAULT, name);
-  if (f == nullptr) {
-    if (void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD)) f = dlsym(lib, name);
-  }
-  return reinterpret_cast<F>(f);
-}
-
 using GetWindowAttributes = Status (*)(Display*, Window, XWindowAttributes*);
 using InternAtom = Atom (*)(Display*, const char*, Bool);
 using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
@@ -47,8 +24,8 @@ constexpr Atom WINDOW_TYPE = 33;  // XA_WINDOW
 
 // The window a window property names, or 0.
 Window window_property(Display* display, Window of, Atom property) {
-  const auto get = x11_function<GetWindowProperty>("XGetWindowProperty");
-  const auto free = x11_function<Free>("XFree");
+  const auto get = x11_function_as<GetWindowProperty>("XGetWindowProperty");
+  const auto free = x11_function_as<Free>("XFree");
   if (get == nullptr || free == nullptr) return 0;
   Atom type = 0;
   int format = 0;
@@ -71,8 +48,8 @@ Window window_property(Display* display, Window of, Atom property) {
 
 std::optional<PixelRect> window_geometry([[maybe_unused]] SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  const auto x = x11_of(window);
-  const auto get = x11_function<GetWindowAttributes>("XGetWindowAttributes");
+  const auto x = x11_window_of(window);
+  const auto get = x11_function_as<GetWindowAttributes>("XGetWindowAttributes");
   if (!x || get == nullptr) return std::nullopt;
   XWindowAttributes a{};
   if (get(x->display, x->window, &a) == 0) return std::nullopt;
@@ -84,9 +61,9 @@ std::optional<PixelRect> window_geometry([[maybe_unused]] SDL_Window* window) {
 
 bool window_manager_present([[maybe_unused]] SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  const auto x = x11_of(window);
-  const auto intern = x11_function<InternAtom>("XInternAtom");
-  const auto sync = x11_function<Sync>("XSync");
+  const auto x = x11_window_of(window);
+  const auto intern = x11_function_as<InternAtom>("XInternAtom");
+  const auto sync = x11_function_as<Sync>("XSync");
   if (!x || intern == nullptr || sync == nullptr) return true;
   // A running manager names a window of its own on the root window, and that window names itself
   // the same way; a name left behind by a manager that has gone names a window that is gone.
@@ -106,10 +83,10 @@ bool window_manager_present([[maybe_unused]] SDL_Window* window) {
 
 bool place_window([[maybe_unused]] SDL_Window* window, [[maybe_unused]] const PixelRect& place) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  const auto x = x11_of(window);
-  const auto move = x11_function<MoveResizeWindow>("XMoveResizeWindow");
-  const auto raise = x11_function<RaiseWindow>("XRaiseWindow");
-  const auto flush = x11_function<Flush>("XFlush");
+  const auto x = x11_window_of(window);
+  const auto move = x11_function_as<MoveResizeWindow>("XMoveResizeWindow");
+  const auto raise = x11_function_as<RaiseWindow>("XRaiseWindow");
+  const auto flush = x11_function_as<Flush>("XFlush");
   if (!x || move == nullptr || raise == nullptr || flush == nullptr) return false;
   if (place.width <= 0 || place.height <= 0) return false;
   move(x->display, x->window, place.x, place.y, static_cast<unsigned int>(place.width),

@@ -1,10 +1,11 @@
 #include "platform/sdl/window_system_guard.h"
 
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstring>
+
+#include "platform/sdl/x11_functions.h"
 
 namespace veldorin::platform {
 namespace {
@@ -39,31 +40,21 @@ bool is_x11() {
   return driver != nullptr && std::strcmp(driver, "x11") == 0;
 }
 
-unsigned long x11_window_of(SDL_Window* window) {
-  if (window == nullptr) return 0;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-  return info.info.x11.window;
-}
-
-void* x11_function(const char* name, bool load) {
-  void* f = dlsym(RTLD_DEFAULT, name);
-  if (f == nullptr) {
-    void* lib = dlopen("libX11.so.6", RTLD_NOW | (load ? 0 : RTLD_NOLOAD));
-    if (lib != nullptr) f = dlsym(lib, name);
-  }
-  return f;
+// The X11 id of SDL's window, or 0 (no window has it) when it is none.
+unsigned long x11_id_of(SDL_Window* window) {
+  const auto x = x11_window_of(window);
+  return x ? x->window : 0;
 }
 
 // Installs note_error and note_io_error as the process's handlers of window-system errors. `load`
 // opens the library when nothing has loaded it yet; the handle stays open for the life of the
 // process, as SDL's own.
 void install_error_handler(bool load) {
-  if (void* set = x11_function("XSetErrorHandler", load)) {
+  const X11Library library = load ? X11Library::load : X11Library::as_loaded;
+  if (void* set = x11_function("XSetErrorHandler", library)) {
     reinterpret_cast<SetErrorHandler>(set)(&note_error);
   }
-  if (void* set = x11_function("XSetIOErrorHandler", load)) {
+  if (void* set = x11_function("XSetIOErrorHandler", library)) {
     reinterpret_cast<SetIOErrorHandler>(set)(&note_io_error);
   }
 }
@@ -112,7 +103,7 @@ bool window_destroyed([[maybe_unused]] const SDL_Event& e, [[maybe_unused]] SDL_
   if (e.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
   const XEvent& x = e.syswm.msg->msg.x11.event;
   return x.type == DestroyNotify && x.xdestroywindow.window != 0 &&
-         x.xdestroywindow.window == x11_window_of(window);
+         x.xdestroywindow.window == x11_id_of(window);
 #else
   return false;
 #endif
@@ -121,7 +112,7 @@ bool window_destroyed([[maybe_unused]] const SDL_Event& e, [[maybe_unused]] SDL_
 bool window_reported_missing([[maybe_unused]] SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   const unsigned long missing = missing_resource.load();
-  return missing != 0 && missing == x11_window_of(window);
+  return missing != 0 && missing == x11_id_of(window);
 #else
   return false;
 #endif
@@ -129,10 +120,9 @@ bool window_reported_missing([[maybe_unused]] SDL_Window* window) {
 
 bool foreign_window_exists([[maybe_unused]] std::uint32_t id) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  const auto connect = reinterpret_cast<Connect>(x11_function("XOpenDisplay", false));
-  const auto disconnect = reinterpret_cast<Disconnect>(x11_function("XCloseDisplay", false));
-  const auto attributes =
-      reinterpret_cast<GetWindowAttributes>(x11_function("XGetWindowAttributes", false));
+  const auto connect = x11_function_as<Connect>("XOpenDisplay");
+  const auto disconnect = x11_function_as<Disconnect>("XCloseDisplay");
+  const auto attributes = x11_function_as<GetWindowAttributes>("XGetWindowAttributes");
   if (connect == nullptr || disconnect == nullptr || attributes == nullptr) return false;
   Display* display = connect(nullptr);
   if (display == nullptr) return false;
@@ -150,14 +140,13 @@ bool foreign_window_exists([[maybe_unused]] std::uint32_t id) {
 
 std::uint32_t root_window_id() {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  const auto connect = reinterpret_cast<Connect>(x11_function("XOpenDisplay", false));
-  const auto disconnect = reinterpret_cast<Disconnect>(x11_function("XCloseDisplay", false));
-  const auto default_root =
-      reinterpret_cast<DefaultRoot>(x11_function("XDefaultRootWindow", false));
-  const auto intern = reinterpret_cast<InternAtom>(x11_function("XInternAtom", false));
-  const auto query_tree = reinterpret_cast<QueryTree>(x11_function("XQueryTree", false));
-  const auto property = reinterpret_cast<GetProperty>(x11_function("XGetWindowProperty", false));
-  const auto free = reinterpret_cast<Free>(x11_function("XFree", false));
+  const auto connect = x11_function_as<Connect>("XOpenDisplay");
+  const auto disconnect = x11_function_as<Disconnect>("XCloseDisplay");
+  const auto default_root = x11_function_as<DefaultRoot>("XDefaultRootWindow");
+  const auto intern = x11_function_as<InternAtom>("XInternAtom");
+  const auto query_tree = x11_function_as<QueryTree>("XQueryTree");
+  const auto property = x11_function_as<GetProperty>("XGetWindowProperty");
+  const auto free = x11_function_as<Free>("XFree");
   if (connect == nullptr || disconnect == nullptr || default_root == nullptr) return 0;
   Display* display = connect(nullptr);
   if (display == nullptr) return 0;
@@ -195,16 +184,14 @@ std::uint32_t root_window_id() {
 
 void follow_foreign_window([[maybe_unused]] SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  const auto attributes =
-      reinterpret_cast<GetWindowAttributes>(x11_function("XGetWindowAttributes", false));
-  const auto select = reinterpret_cast<SelectInput>(x11_function("XSelectInput", false));
-  const auto flush = reinterpret_cast<Flush>(x11_function("XFlush", false));
+  const auto x = x11_window_of(window);
+  if (!x) return;
+  const auto attributes = x11_function_as<GetWindowAttributes>("XGetWindowAttributes");
+  const auto select = x11_function_as<SelectInput>("XSelectInput");
+  const auto flush = x11_function_as<Flush>("XFlush");
   if (attributes == nullptr || select == nullptr || flush == nullptr) return;
-  Display* display = info.info.x11.display;
-  const Window id = info.info.x11.window;
+  Display* display = x->display;
+  const Window id = x->window;
   // A window gone by now is told by the error of these requests (window_reported_missing), and
   // one destroyed later by its DestroyNotify.
   XWindowAttributes found{};

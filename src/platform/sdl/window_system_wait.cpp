@@ -1,7 +1,6 @@
 #include "platform/sdl/window_system_wait.h"
 
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/timerfd.h>
@@ -12,21 +11,9 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/sdl/x11_functions.h"
+
 namespace veldorin::platform {
-namespace {
-
-#if defined(SDL_VIDEO_DRIVER_X11)
-// SDL loads the window system's library itself; its functions are found where SDL put them.
-void* x11_function(const char* name) {
-  void* f = dlsym(RTLD_DEFAULT, name);
-  if (f == nullptr) {
-    if (void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD)) f = dlsym(lib, name);
-  }
-  return f;
-}
-#endif
-
-}  // namespace
 
 WindowSystemWait::WindowSystemWait() {
   int ends[2];
@@ -53,15 +40,12 @@ bool WindowSystemWait::watch([[maybe_unused]] SDL_Window* window) {
   if (wake_read_ < 0) return false;
   if (window == nullptr) return true;
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  events_queued_ = reinterpret_cast<int (*)(void*, int)>(x11_function("XEventsQueued"));
-  if (events_queued_ == nullptr || info.info.x11.display == nullptr) {
-    return false;
-  }
-  display_ = info.info.x11.display;
-  connection_ = ConnectionNumber(info.info.x11.display);
+  const auto x = x11_window_of(window);
+  if (!x) return false;
+  events_queued_ = x11_function_as<int (*)(void*, int)>("XEventsQueued");
+  if (events_queued_ == nullptr) return false;
+  display_ = x->display;
+  connection_ = ConnectionNumber(x->display);
   return true;
 #else
   return false;

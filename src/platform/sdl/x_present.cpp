@@ -13,6 +13,8 @@
 #include <X11/extensions/XShm.h>
 #include <xcb/present.h>
 #include <xcb/xcb.h>
+
+#include "platform/sdl/x11_functions.h"
 #endif
 
 namespace veldorin::platform {
@@ -43,11 +45,10 @@ XPresent::~XPresent() {
 
 bool XPresent::open(SDL_Window* window) {
   close();
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  Display* display = info.info.x11.display;
-  if (display == nullptr || !XShmQueryExtension(display)) return false;
+  const auto x11 = x11_window_of(window);
+  if (!x11) return false;
+  Display* display = x11->display;
+  if (!XShmQueryExtension(display)) return false;
   xcb_connection_t* c = XGetXCBConnection(display);
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_present_id);
   if (ext == nullptr || !ext->present) return false;
@@ -56,7 +57,7 @@ bool XPresent::open(SDL_Window* window) {
   if (version == nullptr) return false;
   std::free(version);
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) return false;
+  if (!XGetWindowAttributes(display, x11->window, &attributes)) return false;
   const Visual* v = attributes.visual;
   if (v == nullptr || (attributes.depth != 24 && attributes.depth != 32) ||
       v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF) {
@@ -64,7 +65,7 @@ bool XPresent::open(SDL_Window* window) {
   }
   display_ = display;
   connection_ = c;
-  window_ = info.info.x11.window;
+  window_ = x11->window;
   visual_ = attributes.visual;
   depth_ = attributes.depth;
   event_id_ = xcb_generate_id(c);

@@ -22,7 +22,7 @@ void VirtualHost::add_key(Cycles at, std::uint8_t code, std::uint8_t scan) {
   k.key.status = KeyRead::Status::key;
   k.key.codes = {code, scan};
   k.key.length = code == 0 ? 2 : 1;
-  // Keep the buffer in the order the keys are pressed.
+  // Keep the script in the order the keys are pressed.
   auto it = keys_.begin();
   while (it != keys_.end() && it->at <= at) ++it;
   keys_.insert(it, k);
@@ -50,10 +50,16 @@ KeyRead VirtualHost::read_key() {
     k.length = 1;
     return k;
   }
-  if (keys_.empty() || keys_.front().at > now_) return {};
-  const KeyRead k = keys_.front().key;
-  keys_.pop_front();
-  return k;
+  press_due_keys();
+  if (auto key = buffer_.pop()) return *key;
+  return {};
+}
+
+void VirtualHost::press_due_keys() {
+  while (!keys_.empty() && keys_.front().at <= now_) {
+    buffer_.push(keys_.front().key);  // false: the buffer was full and the key is lost
+    keys_.pop_front();
+  }
 }
 
 bool VirtualHost::retrace_bit() {
@@ -134,7 +140,8 @@ void VirtualHost::write_console(std::string_view text) {
 
 void VirtualHost::wait_console_key() {
   // Keys typed before the prompt do not answer it.
-  while (!keys_.empty() && keys_.front().at <= now_) keys_.pop_front();
+  press_due_keys();
+  buffer_.clear();
   const Cycles at = next_key_after(now_);
   if (at == NEVER) throw VirtualStop("the key prompt waits for a key that is never pressed");
   advance_to(at);

@@ -14,6 +14,7 @@
 
 #include "platform/frame_schedule.h"
 #include "platform/host.h"
+#include "platform/key_buffer.h"
 
 namespace veldorin::platform {
 
@@ -54,7 +55,8 @@ class VirtualHost : public Host {
     start_hundredths_ = hundredths;
     run_start_hundredths_ = hundredths;
   }
-  // A key pressed at the given cycle: one character code, or 0 and a scan code.
+  // A key pressed at the given cycle: one character code, or 0 and a scan code. It goes into the
+  // same 15-key buffer as the window's keys: pressed while the buffer is full, it is lost.
   void add_key(Cycles at, std::uint8_t code, std::uint8_t scan = 0);
   // Standard input redirected from these bytes: read_key takes them one by one.
   void redirect_stdin(std::vector<std::uint8_t> bytes);
@@ -105,6 +107,10 @@ class VirtualHost : public Host {
   };
   void advance_to(Cycles target);
   Cycles next_key_after(Cycles at) const;
+  // The scripted keys pressed by now go into the buffer, in the order pressed. Only a read takes
+  // keys out, so pressing them when the show next reads one fills the buffer as pressing each at
+  // its moment would.
+  void press_due_keys();
 
   Cycles now_ = 0;  // on the recording's timeline
   Cycles run_start_ = 0;
@@ -112,7 +118,8 @@ class VirtualHost : public Host {
   Cycles time_limit_;
   std::int64_t start_hundredths_ = 20LL * 3600 * 100;
   std::int64_t run_start_hundredths_ = start_hundredths_;
-  std::deque<PendingKey> keys_;  // in the order pressed
+  std::deque<PendingKey> keys_;  // scripted, not yet pressed; in the order pressed
+  KeyBuffer buffer_;             // pressed, not yet read
   bool stdin_redirected_ = false;
   std::vector<std::uint8_t> stdin_bytes_;
   std::size_t stdin_pos_ = 0;

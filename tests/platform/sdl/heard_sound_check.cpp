@@ -20,6 +20,8 @@
 // sound card's first request: a sound server may take a moment to start a new stream), --until
 // only up to it (a show ended early); --list prints every window's correlation. Prints its figures,
 // one line each; exit status 1 when a check fails.
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -92,10 +94,11 @@ struct HoldUp {
   std::int64_t cycles;  // how long it waited
 };
 
-std::optional<std::int64_t> number_after(const std::string& line, const char* key) {
-  const auto at = line.find(key);
-  if (at == std::string::npos) return std::nullopt;
-  return std::strtoll(line.c_str() + at + std::strlen(key), nullptr, 10);
+// A whole-number field of a trace event, if it has one.
+std::optional<std::int64_t> number_of(const nlohmann::json& event, const char* key) {
+  const auto at = event.find(key);
+  if (at == event.end() || !at->is_number_integer()) return std::nullopt;
+  return at->get<std::int64_t>();
 }
 
 std::vector<HoldUp> read_hold_ups(const char* path, std::int64_t& sound_resyncs) {
@@ -104,12 +107,15 @@ std::vector<HoldUp> read_hold_ups(const char* path, std::int64_t& sound_resyncs)
   std::string line;
   sound_resyncs = 0;
   while (std::getline(in, line)) {
-    if (line.find("\"ev\":\"resync\"") != std::string::npos) {
-      const auto cycle = number_after(line, "\"cycle\":");
-      const auto cycles = number_after(line, "\"cycles\":");
+    const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+    if (!event.is_object()) continue;
+    const std::string ev = event.value("ev", "");
+    if (ev == "resync") {
+      const auto cycle = number_of(event, "cycle");
+      const auto cycles = number_of(event, "cycles");
       if (cycle && cycles) list.push_back({*cycle, *cycles});
-    } else if (line.find("\"ev\":\"sound_resync\"") != std::string::npos) {
-      sound_resyncs = number_after(line, "\"count\":").value_or(sound_resyncs);
+    } else if (ev == "sound_resync") {
+      sound_resyncs = number_of(event, "count").value_or(sound_resyncs);
     }
   }
   return list;

@@ -83,6 +83,7 @@ TEST(ShowWaits, AShowHeldUpPastTheDelayHasTheTimeBaseWaitForIt) {
   FrameHandover frames;
   ShowWaits waits(time, frames, nullptr, nullptr);
   Sleeper sleeper;
+  const SteadyTime started_at = time.start();
   waits.sleep_until(1000, sleeper, -1);
   EXPECT_EQ(waits.now(), 1000);
   EXPECT_EQ(waits.hold_ups(), 1);
@@ -91,9 +92,13 @@ TEST(ShowWaits, AShowHeldUpPastTheDelayHasTheTimeBaseWaitForIt) {
   EXPECT_FALSE(waits.take_hold_up(held));
   EXPECT_EQ(held.at, 1000);
   EXPECT_GT(held.cycles, LIVE_OUTPUT_DELAY_CYCLES);
-  // The time base now stands near the show's moment again, and a wait further ahead of it than
-  // the show may run sleeps until the deadline is within the run-ahead.
-  EXPECT_LT(time.now() - waits.now(), LIVE_OUTPUT_DELAY_CYCLES);
+  // The time base waited for the show: its start moved later by exactly the hold-up, so that it
+  // stands at the show's moment again however long this thread took since.
+  EXPECT_EQ(time.hold_backs(), 1);
+  const std::int64_t held_ns = held.cycles * 1'000'000'000 / GENERATOR_CLOCK_HZ;
+  EXPECT_EQ(time.start() - started_at, std::chrono::nanoseconds(held_ns));
+  // A wait further ahead of the time base than the show may run sleeps until the deadline is
+  // within the run-ahead.
   const Cycles ahead = time.now() + ShowWaits::RUN_AHEAD_MOST_CYCLES + GENERATOR_CLOCK_HZ / 200;
   waits.sleep_until(ahead, sleeper, -1);
   EXPECT_EQ(waits.now(), ahead);
