@@ -56,7 +56,7 @@ while [ $# -ge 2 ]; do
     status=$?
     [ $status -eq 2 ] || fail "an unknown option: status $status"
     [ -s "$work/out" ] && fail "an unknown option wrote on standard output"
-    [ "$(head -1 "$work/err")" = "veldorin: unknown option --no-such-option" ] ||
+    [ "$(head -1 "$work/err")" = "veldorin: unknown option '--no-such-option'" ] ||
       fail "an unknown option is told as '$(head -1 "$work/err")'"
     grep -q '^usage: veldorin' "$work/err" || fail "an unknown option does not show the usage"
     for args in "--data" "--help=x" "--data $work/no-such-folder" "--sync" "--sync=never"; do
