@@ -175,7 +175,8 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
       // How many screens there are is known only once the window system is reached.
       const auto screen = whole_number(*value, 0, 999);
       if (!screen) {
-        error = "bad screen " + in_quotes(*value) + " for '--display' (want 0 for the first, 1, ...)";
+        error =
+            "bad screen " + in_quotes(*value) + " for '--display' (want 0 for the first, 1, ...)";
         return std::nullopt;
       }
       command.live.screen = *screen;
@@ -223,8 +224,8 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
   }
   // A screen saver hands the program it starts its window this way; an id given on the command
   // line comes first, and a full screen or a screen asked for there is the show's own window.
-  if (command.live.window_id == 0 && !command.live.full_screen && !screen_chosen &&
-      !command.help && !command.version) {
+  if (command.live.window_id == 0 && !command.live.full_screen && !screen_chosen && !command.help &&
+      !command.version) {
     if (const char* named = std::getenv("XSCREENSAVER_WINDOW"); named != nullptr && *named != 0) {
       const auto id = veldorin::platform::parse_window_id(named);
       if (!id) {

@@ -48,8 +48,8 @@ PixelSize whole_number_factors(PixelSize output) {
   // For each height, the width nearest the shape is one of the two around height / 1.2; the
   // tallest picture whose width also fits is the largest that keeps the shape.
   for (int down = most_down; down > 1; --down) {
-    const int narrower = std::max(1, down * PICTURE_WIDTH * SCREEN_ROWS /
-                                         (PICTURE_HEIGHT * SCREEN_COLUMNS));
+    const int narrower =
+        std::max(1, down * PICTURE_WIDTH * SCREEN_ROWS / (PICTURE_HEIGHT * SCREEN_COLUMNS));
     const int across =
         shape_error(narrower + 1, down) < shape_error(narrower, down) ? narrower + 1 : narrower;
     if (across <= most_across) return {across, down};

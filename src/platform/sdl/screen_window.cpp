@@ -91,7 +91,11 @@ bool ScreenWindow::open(std::string& why) {
     return true;
   }
   if (foreign_id_ != 0 || root_) return open_foreign(why);
-  const PixelSize size = initial_window_size(usable_desktop(on_screen_), whole_numbers_);
+  // Centred on the chosen screen's desktop, at a size that suits it.
+  const PixelRect usable = usable_desktop(on_screen_);
+  const PixelSize size = initial_window_size({usable.width, usable.height}, whole_numbers_);
+  const int x = usable.x + std::max(0, (usable.width - size.width) / 2);
+  const int y = usable.y + std::max(0, (usable.height - size.height) / 2);
   // A renderer the viewer asked for by name is kept whatever draws it. Otherwise a graphics
   // processor draws through one; without it the picture goes straight into the window's memory
   // (on Wayland, memory shared with the compositor), which costs a fraction of any renderer drawn
@@ -102,8 +106,7 @@ bool ScreenWindow::open(std::string& why) {
   const bool wayland = video != nullptr && std::string_view(video) == "wayland";
   const bool own_memory = x11 || wayland;
   const bool gpu = graphics_processor_present();
-  window_ = SDL_CreateWindow("Veldorin", SDL_WINDOWPOS_CENTERED_DISPLAY(on_screen_),
-                             SDL_WINDOWPOS_CENTERED_DISPLAY(on_screen_), size.width, size.height,
+  window_ = SDL_CreateWindow("Veldorin", x, y, size.width, size.height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   // SDL 2.26 loads GL for every Wayland window that is not a Vulkan one, and keeps it loaded;
   // drawn by the processor into shared memory, the window never uses it, and a GL rasteriser on
@@ -295,11 +298,9 @@ void ScreenWindow::toggle_fullscreen() {
     // would take the window to be as large as the screen while it is not): the window is moved
     // over the whole screen here instead, and back again.
     const auto here = window_geometry(window_);
-    SDL_Rect screen{};
-    const int display = SDL_GetWindowDisplayIndex(window_);
-    if (here && display >= 0 && SDL_GetDisplayBounds(display, &screen) == 0 &&
-        !window_manager_present(window_) &&
-        place_window(window_, {screen.x, screen.y, screen.w, screen.h})) {
+    PixelRect screen;
+    if (here && !window_manager_present(window_) &&
+        full_screen_bounds(window_, on_screen_, screen) && place_window(window_, screen)) {
       windowed_place_ = *here;
       placed_full_screen_ = true;
     } else {
