@@ -137,6 +137,19 @@ else
   finish_show 1
 fi
 
+echo "-- whole-number scale through a renderer, as a graphics processor draws"
+(cd "$work/data" && SDL_RENDER_DRIVER=software exec "$veldorin" --mute --integer-scale --fullscreen \
+  </dev/null >"$work/out" 2>"$work/err") &
+show_pid=$!
+if id=$(find_window); then
+  wait_place "$id" "0 0 1280 1024" || fail "a renderer's full screen is at $(window_place "$id")"
+  shows_whole_blocks "$id" 4 5 || fail "--integer-scale: a renderer's full screen"
+  close_show "$id" "--integer-scale through a renderer"
+else
+  fail "--integer-scale through a renderer: no window appeared: $(cat "$work/err")"
+  finish_show 1
+fi
+
 if [ $failures -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1
