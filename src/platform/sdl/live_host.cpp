@@ -198,7 +198,7 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
   }
   pump_.lay_out_on(options_.screen, options_.whole_number_scale);
   video_ok_ = pump_.start(video_error_);
-  if (video_ok_ && !screen_exists(options_.screen, video_error_)) {
+  if (video_ok_ && options_.screen != 0 && !screen_exists(options_.screen, video_error_)) {
     // A screen the viewer named that is not there is a mistake on the command line, told before
     // the show starts rather than as the show's failure to open its screen.
     say(video_error_);
