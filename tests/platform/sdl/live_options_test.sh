@@ -42,33 +42,6 @@ wait_place() {
   return 1
 }
 
-# True once the window holds, at its centre, a picture of whole factors FX x FY that is the render
-# tool's frame with each pixel enlarged to a block of FX x FY, every window pixel exactly, and is
-# black everywhere else. Looks again for up to 10 s (the fade-in may still be ending).
-shows_whole_blocks() {
-  local id=$1 fx=$2 fy=$3 size w h px py pw=$((320 * $2)) ph=$((200 * $3)) differ="" bars=""
-  for frame in faded later; do
-    convert "$work/$frame.png" -sample "${pw}x${ph}!" "$work/$frame-blocks.png"
-  done
-  for _ in $(seq 40); do
-    size=$(window_size "$id")
-    w=${size% *} h=${size#* }
-    px=$(((w - pw) / 2)) py=$(((h - ph) / 2))
-    if xwd -id "$id" -silent >"$work/whole.xwd" 2>/dev/null &&
-      convert "$work/whole.xwd" -crop "${pw}x${ph}+${px}+${py}" +repage "$work/picture.png" &&
-      bars=$(convert "$work/whole.xwd" -fill black \
-        -draw "rectangle $px,$py $((px + pw - 1)),$((py + ph - 1))" -format '%[fx:maxima]' info:); then
-      for frame in faded later; do
-        differ=$(compare -metric AE "$work/picture.png" "$work/$frame-blocks.png" null: 2>&1)
-        [ "$differ" = 0 ] && [ "$bars" = 0 ] && return 0
-      done
-    fi
-    sleep 0.25
-  done
-  echo "at $size, ${fx} x ${fy}: $differ window pixels differ from the frame's blocks; bars' brightest $bars"
-  return 1
-}
-
 close_show() {
   xdotool windowclose "$1"
   finish_show 10
