@@ -45,7 +45,14 @@ void paint_whole_picture(benchmark::State& state) {
                                            width * 4));
   }
 }
-BENCHMARK(paint_whole_picture)->Args({960, 720})->Args({1440, 1080})->Args({667, 500});
+// 1280 x 1000 and 960 x 800: whole-number blocks (--integer-scale) at 1920 x 1080 and in the
+// window it opens at there.
+BENCHMARK(paint_whole_picture)
+    ->Args({960, 720})
+    ->Args({1440, 1080})
+    ->Args({667, 500})
+    ->Args({1280, 1000})
+    ->Args({960, 800});
 
 // The window's side of a frame at the size it opens at on a 1920 x 1080 desktop: the rows whose
 // look changed since the last frame are found and drawn.

@@ -33,8 +33,19 @@ struct LiveOptions {
   bool loop = false;
   // The sound card is not opened at all; the show keeps the very same time.
   bool mute = false;
+  // The sound's loudness in percent of its full level, 0 to 100. At 0 the sound card plays
+  // silence while the sound output runs as ever (unlike mute, which opens no card).
+  int volume_percent = 100;
   // The window starts in full screen.
   bool full_screen = false;
+  // The screen the window opens on, 0 for the display's first: its first size fits that screen's
+  // desktop, and its full screen fills that screen. One that does not exist ends the program with
+  // a usage error (status 2) before the show starts.
+  int screen = 0;
+  // Each screen pixel is enlarged by whole numbers of window pixels across and down (the pair
+  // that fits nearest the pixels' shape, 1.2 times as tall as wide), with black bars around, in
+  // the window and in full screen: every pixel the same size, every edge sharp.
+  bool whole_number_scale = false;
   // When not 0, the show is drawn into this existing X window, which another program made and
   // keeps (a screen saver's), instead of a window of its own; its keys then come from standard
   // input alone. The show ends when that window is destroyed.

@@ -17,9 +17,9 @@ constexpr int BLEP_RESOLUTION = 256;            // table points per sample
 // The step's band edge, as a fraction of the sample rate: just below half of it.
 constexpr double BLEP_CUTOFF = 0.45;
 
-// The square wave's amplitude as a fraction of full scale: comfortable, with room for the
-// overshoot of the filters.
-constexpr double AMPLITUDE = 0.2;
+// The square wave's amplitude at full volume as a fraction of full scale: comfortable, with room
+// for the overshoot of the filters.
+constexpr double FULL_AMPLITUDE = 0.2;
 // A small speaker: no DC, a gentle roll-off of the highest harmonics.
 constexpr double DC_BLOCK_HZ = 20.0;
 constexpr double LOW_PASS_HZ = 8000.0;
@@ -148,7 +148,11 @@ class Queue {
 }  // namespace
 
 struct SpeakerSynth::State {
-  explicit State(int rate) : rate_hz(rate), pending(64), edges(1024) {
+  State(int rate, int volume_percent)
+      : rate_hz(rate),
+        amplitude(FULL_AMPLITUDE * std::clamp(volume_percent, 0, 100) / 100.0),
+        pending(64),
+        edges(1024) {
     dc_pole = std::exp(-2.0 * std::numbers::pi * DC_BLOCK_HZ / rate);
     low_pass_gain = 1.0 - std::exp(-2.0 * std::numbers::pi * LOW_PASS_HZ / rate);
     cycles_per_sample = static_cast<double>(GENERATOR_CLOCK_HZ) / rate;
@@ -157,6 +161,9 @@ struct SpeakerSynth::State {
   }
 
   int rate_hz;
+  // The level of the wave's two halves: every edge is a step between +amplitude and -amplitude
+  // (or to 0 and back), so the volume scales the band-limited steps themselves.
+  double amplitude;
   std::int64_t next_sample = 0;
   // Held here, so that an edge reads its rows without first looking for the table.
   const double* step_rows = band_limited_step().rows();
@@ -346,7 +353,7 @@ struct SpeakerSynth::State {
     segment_phase = phase;
     const auto half = static_cast<std::int64_t>(std::floor(2.0 * phase));
     next_edge = half + 1;
-    const double start_level = !now_audible ? 0.0 : (half % 2 == 0 ? AMPLITUDE : -AMPLITUDE);
+    const double start_level = !now_audible ? 0.0 : (half % 2 == 0 ? amplitude : -amplitude);
     add_edge(static_cast<double>(at), start_level);
   }
 
@@ -356,7 +363,7 @@ struct SpeakerSynth::State {
       const double limit = static_cast<double>(std::min(change_at, target + 1));
       if (segment_audible) {
         for (double at = edge_cycle(next_edge); at < limit; at = edge_cycle(++next_edge)) {
-          add_edge(at, next_edge % 2 == 0 ? AMPLITUDE : -AMPLITUDE);
+          add_edge(at, next_edge % 2 == 0 ? amplitude : -amplitude);
         }
       }
       if (change_at > target) break;
@@ -493,7 +500,8 @@ struct SpeakerSynth::State {
   }
 };
 
-SpeakerSynth::SpeakerSynth(int sample_rate_hz) : state_(new State(sample_rate_hz)) {}
+SpeakerSynth::SpeakerSynth(int sample_rate_hz, int volume_percent)
+    : state_(new State(sample_rate_hz, volume_percent)) {}
 
 SpeakerSynth::~SpeakerSynth() {
   delete state_;

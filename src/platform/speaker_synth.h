@@ -18,7 +18,10 @@ namespace veldorin::platform {
 
 class SpeakerSynth {
  public:
-  explicit SpeakerSynth(int sample_rate_hz = 48000);
+  // `volume_percent` (0 to 100, clamped) scales the wave where its edges are made, so that a
+  // quieter sound is the same clean wave: no louder peak, and no jump when it starts. At 0 every
+  // sample is silence while the timeline still runs.
+  explicit SpeakerSynth(int sample_rate_hz = 48000, int volume_percent = 100);
   ~SpeakerSynth();
   SpeakerSynth(const SpeakerSynth&) = delete;
   SpeakerSynth& operator=(const SpeakerSynth&) = delete;

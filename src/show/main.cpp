@@ -29,33 +29,86 @@ struct OptionEntry {
 constexpr OptionEntry OPTIONS[] = {
     {"--data", "DIR", "run the show in DIR, the folder of its five data files"},
     {"--trace", "FILE", "write the show's trace events to FILE, one JSON line each"},
-    {"--loop", "", "start the show again each time it ends by itself, until Escape"},
+    {"--loop", "", "start again each time the show ends by itself, until Escape"},
     {"--mute", "", "run the show in silence, without opening the sound device"},
-    {"--sound", "", "play the sound after all (the last of --mute and --sound counts)"},
+    {"--sound", "", "play the sound (the last of --mute and --sound counts)"},
+    {"--volume", "PERCENT",
+     "play the sound at PERCENT of its full level, 0 to 100 (default 100; 0 plays silence"
+     " through the sound device)"},
     {"--fullscreen", "", "start in full screen (the pointer hides while it is still)"},
-    {"--window-id", "ID", "draw into the existing X window ID, decimal or 0x hexadecimal"},
-    {"--root", "", "as a screen saver: into XSCREENSAVER_WINDOW, or else the root window"},
+    {"--display", "N",
+     "open the window on screen N (0 is the first), sized for it; its full screen"
+     " fills it"},
+    {"--integer-scale", "",
+     "scale by whole numbers only, across and down (4 x 5 at 1920x1080), with black"
+     " bars around"},
+    {"--window-id", "ID", "draw into the X window ID (decimal or 0x hexadecimal)"},
+    {"--root", "", "as a screen saver: XSCREENSAVER_WINDOW or the root window"},
     {"--sync", "WHEN",
-     "display: show the newest frame at each refresh (the default); show:"
-     " present at the show's own 70.086 Hz, for variable-refresh displays"},
+     "display: show the newest frame at each refresh (the default); show: present at the"
+     " show's own 70.086 Hz, for variable-refresh displays"},
     {"--help", "", "print this help and exit"},
     {"--version", "", "print the version and exit"},
 };
 
+// The help is read in a terminal of 80 columns: no line reaches the last one, where some
+// terminals wrap.
+constexpr std::size_t HELP_COLUMNS = 79;
+constexpr std::size_t HELP_INDENT = 20;
+
+// `text` after `left` (padded to HELP_INDENT), broken at spaces into lines of at most
+// HELP_COLUMNS, the lines after the first indented as far.
+void print_wrapped(std::ostream& out, std::string left, std::string_view text) {
+  if (left.size() + 2 > HELP_INDENT) {
+    out << left << "\n";
+    left.clear();
+  }
+  left.resize(HELP_INDENT, ' ');
+  while (!text.empty()) {
+    std::size_t take = text.size();
+    if (left.size() + take > HELP_COLUMNS) {
+      take = text.rfind(' ', HELP_COLUMNS - left.size());
+      if (take == std::string_view::npos || take == 0) take = text.find(' ');
+      if (take == std::string_view::npos) take = text.size();
+    }
+    out << left << text.substr(0, take) << "\n";
+    text.remove_prefix(take);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    left.assign(HELP_INDENT, ' ');
+  }
+}
+
 void print_usage(std::ostream& out) {
   out << "usage: veldorin [--data DIR] [--trace FILE] [--loop] [--mute | --sound]\n"
+         "                [--volume PERCENT] [--display N] [--integer-scale]\n"
          "                [--fullscreen | --window-id ID | --root] [--sync display|show]\n"
-         "The Christmas-night show in a window; Escape ends it, F11 or Alt+Enter switches to\n"
-         "full screen. Without --data it runs in the current folder, or in the installed data\n"
-         "folder when the current one holds none of its files. Without --window-id it draws\n"
-         "into the window XSCREENSAVER_WINDOW names, as a screen saver, when that is set.\n"
-         "-root is --root, as screen savers write it.\n";
+         "The Christmas-night show in a window; Escape ends it, F11 or Alt+Enter switches\n"
+         "to full screen. Without --data it runs in the current folder, or in the\n"
+         "installed data folder when the current one holds none of its files. Without\n"
+         "--window-id it draws into the window XSCREENSAVER_WINDOW names, as a screen\n"
+         "saver, when that is set. -root is --root, as screen savers write it.\n";
   for (const OptionEntry& option : OPTIONS) {
     std::string left = "  " + std::string(option.name);
     if (!option.value.empty()) left += " " + std::string(option.value);
-    left.resize(std::max<std::size_t>(left.size() + 2, 18), ' ');
-    out << left << option.help << "\n";
+    print_wrapped(out, left, option.help);
   }
+}
+
+// A whole number from `low` to `high` written in decimal digits alone, as a viewer types it.
+std::optional<int> whole_number(const std::string& text, int low, int high) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// An option's name as messages quote it, whichever program tells them.
+std::string in_quotes(std::string_view name) {
+  return "'" + std::string(name) + "'";
 }
 
 struct Command {
@@ -69,6 +122,7 @@ struct Command {
 std::optional<Command> parse(int argc, char** argv, std::string& error) {
   Command command;
   bool root = false;
+  bool screen_chosen = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     // Screen savers give their programs the root window in the older way, with one dash.
@@ -83,16 +137,16 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
       if (arg == option.name) entry = &option;
     }
     if (entry == nullptr) {
-      error = "unknown option " + arg;
+      error = "unknown option " + in_quotes(arg);
       return std::nullopt;
     }
     if (entry->value.empty() && value) {
-      error = "option " + arg + " takes no value";
+      error = "option " + in_quotes(arg) + " takes no value";
       return std::nullopt;
     }
     if (!entry->value.empty() && !value) {
       if (i + 1 >= argc) {
-        error = "option " + arg + " needs a value";
+        error = "option " + in_quotes(arg) + " needs a value";
         return std::nullopt;
       }
       value = argv[++i];
@@ -109,18 +163,39 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
       command.live.mute = false;
     } else if (arg == "--root") {
       root = true;
+    } else if (arg == "--volume") {
+      const auto percent = whole_number(*value, 0, 100);
+      if (!percent) {
+        error = "bad volume " + in_quotes(*value) +
+                " for '--volume' (want a whole number from 0 to 100)";
+        return std::nullopt;
+      }
+      command.live.volume_percent = *percent;
+    } else if (arg == "--display") {
+      // How many screens there are is known only once the window system is reached.
+      const auto screen = whole_number(*value, 0, 999);
+      if (!screen) {
+        error =
+            "bad screen " + in_quotes(*value) + " for '--display' (want 0 for the first, 1, ...)";
+        return std::nullopt;
+      }
+      command.live.screen = *screen;
+      screen_chosen = true;
+    } else if (arg == "--integer-scale") {
+      command.live.whole_number_scale = true;
     } else if (arg == "--fullscreen") {
       command.live.full_screen = true;
     } else if (arg == "--window-id") {
       const auto id = veldorin::platform::parse_window_id(*value);
       if (!id) {
-        error = "--window-id needs a window's id, decimal or 0x hexadecimal: " + *value;
+        error = "bad window id " + in_quotes(*value) +
+                " for '--window-id' (want a window's id, decimal or 0x hexadecimal)";
         return std::nullopt;
       }
       command.live.window_id = *id;
     } else if (arg == "--sync") {
       if (*value != "display" && *value != "show") {
-        error = "--sync takes display or show: " + *value;
+        error = "bad value " + in_quotes(*value) + " for '--sync' (want display or show)";
         return std::nullopt;
       }
       command.live.sync_to_show = *value == "show";
@@ -131,18 +206,25 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
     }
   }
   if (command.live.full_screen && command.live.window_id != 0) {
-    error = "--fullscreen and --window-id do not go together: the window given has its own size";
+    error =
+        "'--fullscreen' and '--window-id' do not go together: the window given has its own size";
     return std::nullopt;
   }
   if (root && (command.live.full_screen || command.live.window_id != 0)) {
-    error = std::string("--root and ") +
-            (command.live.full_screen ? "--fullscreen" : "--window-id") +
+    error = std::string("'--root' and ") +
+            (command.live.full_screen ? "'--fullscreen'" : "'--window-id'") +
             " do not go together: each names the window to draw into";
     return std::nullopt;
   }
+  // Another program's window is where its owner put it.
+  if (screen_chosen && (root || command.live.window_id != 0)) {
+    error = std::string("'--display' and ") + (root ? "'--root'" : "'--window-id'") +
+            " do not go together: the window given is on its own screen";
+    return std::nullopt;
+  }
   // A screen saver hands the program it starts its window this way; an id given on the command
-  // line comes first, and a full screen asked for there is the show's own window.
-  if (command.live.window_id == 0 && !command.live.full_screen && !command.help &&
+  // line comes first, and a full screen or a screen asked for there is the show's own window.
+  if (command.live.window_id == 0 && !command.live.full_screen && !screen_chosen && !command.help &&
       !command.version) {
     if (const char* named = std::getenv("XSCREENSAVER_WINDOW"); named != nullptr && *named != 0) {
       const auto id = veldorin::platform::parse_window_id(named);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # --help prints the usage on standard output with status 0, each option on a line of its own
 # ("  --name ..."); --version prints "PROGRAM VERSION"; the manual page names the same options in
-# its OPTIONS section and the same version in its title line. For the show, an unknown option is
-# a usage error: status 2, one line and the usage on standard error, nothing on standard output.
+# its OPTIONS section and the same version in its title line; the help fits 79 columns. An unknown
+# option, or one without its value, is a usage error: status 2, one line quoting the option and
+# the usage on standard error, nothing on standard output.
 #
 # Usage: manuals_test.sh PROGRAM PAGE
 set -u
@@ -53,15 +54,26 @@ while [ $# -ge 2 ]; do
   grep -q "^\.TH [^ ]* [0-9] [^ ]* \"veldorin $number\"" "$page" ||
     fail "$(basename "$page") does not give the version 'veldorin $number' in its title line"
 
-  if [ "$name" = veldorin ]; then
-    run "$program" --no-such-option >"$work/out" 2>"$work/err" </dev/null
+  # Every program tells a mistake on its command line alike, the option's name in quotes.
+  for told in "--no-such-option:unknown option '--no-such-option'" \
+    "--trace:option '--trace' needs a value"; do
+    args=${told%%:*} want="$name: ${told#*:}"
+    run "$program" $args >"$work/out" 2>"$work/err" </dev/null
     status=$?
-    [ $status -eq 2 ] || fail "an unknown option: status $status"
-    [ -s "$work/out" ] && fail "an unknown option wrote on standard output"
-    [ "$(head -1 "$work/err")" = "veldorin: unknown option --no-such-option" ] ||
-      fail "an unknown option is told as '$(head -1 "$work/err")'"
-    grep -q '^usage: veldorin' "$work/err" || fail "an unknown option does not show the usage"
-    for args in "--data" "--help=x" "--data $work/no-such-folder" "--sync" "--sync=never"; do
+    [ $status -eq 2 ] || fail "$name $args: status $status"
+    [ -s "$work/out" ] && fail "$name $args wrote on standard output"
+    [ "$(head -1 "$work/err")" = "$want" ] || fail "$name $args is told as '$(head -1 "$work/err")'"
+    grep -q "^usage: $name" "$work/err" || fail "$name $args does not show the usage"
+  done
+  # The help is read in a terminal of 80 columns, whose last column some terminals wrap at.
+  run "$program" --help 2>/dev/null | awk -v name="$name" 'length($0) > 79 {
+      printf "FAIL: %s --help: a line of %d columns: %s\n", name, length($0), $0; bad = 1 }
+    END { exit bad }' || failures=$((failures + 1))
+
+  if [ "$name" = veldorin ]; then
+    for args in "--data" "--help=x" "--data $work/no-such-folder" "--sync" "--sync=never" \
+      "--volume 101" "--volume=-1" "--volume 5x" "--volume" "--display one" "--display=-1" \
+      "--display 1 --root" "--display 1 --window-id 0x400001"; do
       # shellcheck disable=SC2086
       run "$program" $args >"$work/out" 2>"$work/err" </dev/null
       status=$?

@@ -88,6 +88,37 @@ TEST(SpeakerSynth, LevelIsComfortablyBelowFullScale) {
   EXPECT_LT(peak, 32767 / 3);
 }
 
+// A tone from silence, a change of pitch, a rest and a high note: every edge the wave has.
+std::vector<std::int16_t> melody_at(int volume_percent) {
+  SpeakerSynth synth(RATE, volume_percent);
+  synth.generator_change(GENERATOR_CLOCK_HZ / 10, 2711);
+  synth.generator_change(GENERATOR_CLOCK_HZ / 2, 4554);
+  synth.generator_change(GENERATOR_CLOCK_HZ * 8 / 10, 0);
+  synth.generator_change(GENERATOR_CLOCK_HZ, 151);
+  return render(synth, 1.5);
+}
+
+TEST(SpeakerSynth, VolumeScalesTheWholeWaveFromItsFirstEdge) {
+  const auto full = melody_at(100);
+  int full_peak = 0;
+  for (const auto v : full) full_peak = std::max(full_peak, std::abs(static_cast<int>(v)));
+  ASSERT_GT(full_peak, 1000);
+  struct Case {
+    int asked, heard;  // out of range is taken as the nearest end
+  };
+  for (const auto& c : {Case{100, 100}, Case{99, 99}, Case{50, 50}, Case{25, 25}, Case{1, 1},
+                        Case{0, 0}, Case{150, 100}, Case{-5, 0}}) {
+    const auto s = melody_at(c.asked);
+    ASSERT_EQ(s.size(), full.size());
+    // The same wave, smaller: the start of each tone rises as the full one does (no step that
+    // clicks), no sample goes past the full wave's, and 0 is silence throughout.
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const double want = full[i] * c.heard / 100.0;
+      ASSERT_LE(std::abs(s[i] - want), 1.0) << c.asked << "% at sample " << i;
+    }
+  }
+}
+
 TEST(SpeakerSynth, RestsOffAndUnrenderableFrequenciesAreSilent) {
   for (const int divisor : {0, 18, 36, 49}) {
     SpeakerSynth synth(RATE);

@@ -63,5 +63,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_art: cannot write the icons into %s\n", argv[2]);
     return 1;
   }
+  // A mistake on the command line is told as the show's programs tell theirs.
+  if (argc >= 2 && argv[1][0] == '-') {
+    const std::string option = argv[1];
+    if (option != "--preview" && option != "--icons") {
+      std::fprintf(stderr, "make_art: unknown option '%s'\n", option.c_str());
+    } else if (argc == 2) {
+      std::fprintf(stderr, "make_art: option '%s' needs a value\n", option.c_str());
+    }
+  }
   return usage();
 }

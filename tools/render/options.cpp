@@ -58,7 +58,7 @@ bool take_timed_file(std::vector<TimedFile>& into, const char* option, const std
                      std::string& error) {
   TimedFile f{};
   if (!split_timed(v, f.at, f.path)) {
-    error = "bad value '" + v + "' for " + option + " (want T=FILE, T in seconds)";
+    error = "bad value '" + v + "' for '" + option + "' (want T=FILE, T in seconds)";
     return false;
   }
   f.when = v.substr(0, v.find('='));
@@ -151,7 +151,7 @@ const std::vector<OptionEntry>& option_table() {
            o.until = at;
            return true;
          }
-         error = "bad time '" + v + "' for --until (want seconds)";
+         error = "bad time '" + v + "' for '--until' (want seconds)";
          return false;
        }},
       {"--loop", "N", "the show N times back to back, each from its start",
@@ -163,7 +163,7 @@ const std::vector<OptionEntry>& option_table() {
            o.runs = runs;
            return true;
          }
-         error = "bad count '" + v + "' for --loop (want a whole number from 1 to " +
+         error = "bad count '" + v + "' for '--loop' (want a whole number from 1 to " +
                  std::to_string(MAX_RUNS) + ")";
          return false;
        }},
@@ -271,7 +271,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
     std::string value;
     if (entry->value != nullptr) {
       if (i + 1 >= argc) {
-        error = "option " + arg + " needs a value";
+        error = "option '" + arg + "' needs a value";
         return std::nullopt;
       }
       value = argv[++i];

@@ -99,8 +99,8 @@ std::string shared_output_file(const Options& options) {
                             ? id.device == other.device && id.inode == other.inode
                             : id.place == other.place;
       if (same) {
-        return outputs[i].what + " and " + output.what + " name the same file " + output.path +
-               " (each output needs a file of its own)";
+        return "'" + outputs[i].what + "' and '" + output.what + "' name the same file " +
+               output.path + " (each output needs a file of its own)";
       }
     }
     seen.push_back(id);

@@ -25,6 +25,7 @@
 #include "platform/sdl/frame_handover.h"
 #include "platform/sdl/live_clock.h"
 #include "platform/sdl/live_figures.h"
+#include "platform/sdl/screen_choice.h"
 #include "platform/sdl/show_waits.h"
 #include "platform/sdl/speaker_output.h"
 #include "platform/sdl/trace_writer.h"
@@ -35,6 +36,9 @@
 
 namespace veldorin::platform {
 namespace {
+
+// The exit status of a mistake on the command line, as the program's own option checks give it.
+constexpr int LIVE_USAGE_ERROR = 2;
 
 // A program started with its standard input, output or error closed would hand those numbers to
 // the first files it opens: the sleeper's wake-up counter, the window system's connection. The
@@ -192,11 +196,21 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
     pump_.keep_shown();
     waits_.keep_lateness();
   }
+  pump_.lay_out_on(options_.screen, options_.whole_number_scale);
   video_ok_ = pump_.start(video_error_);
+  if (video_ok_ && options_.screen != 0 && !screen_exists(options_.screen, video_error_)) {
+    // A screen the viewer named that is not there is a mistake on the command line, told before
+    // the show starts rather than as the show's failure to open its screen.
+    say(video_error_);
+    pump_.stop();
+    if (pump_.quit_allowed()) SDL_Quit();
+    return LIVE_USAGE_ERROR;
+  }
   // The show's time starts with the show, not with the window system's start.
   time_.restart();
   wall_start_ = time_.start();
   std::string why;
+  speaker_.set_volume_percent(options_.volume_percent);
   if (!options_.mute && !speaker_.open(why)) {
     say("no sound (" + why + "); the show goes on in silence");
   }

@@ -22,11 +22,20 @@ inline constexpr int PICTURE_WIDTH = 320;
 inline constexpr int PICTURE_HEIGHT = 240;
 
 // The size a new window opens at: the largest whole multiple of 320 x 240 that leaves a
-// comfortable margin of the usable desktop, and never less than 320 x 240.
-PixelSize initial_window_size(PixelSize usable_desktop);
+// comfortable margin of the usable desktop, and never less than 320 x 240. At whole-number
+// factors (whole_number_factors), the largest such picture within the same margin.
+PixelSize initial_window_size(PixelSize usable_desktop, bool whole_numbers = false);
 
-// The picture's rectangle in an output of the given size: 4:3 within a pixel, centred.
-PixelRect picture_rect(PixelSize output);
+// The picture's rectangle in an output of the given size: 4:3 within a pixel, centred. At whole
+// numbers, 320 x 200 times whole_number_factors(output), centred with black bars around; an
+// output smaller than the screen itself gets the 4:3 picture all the same.
+PixelRect picture_rect(PixelSize output, bool whole_numbers = false);
+
+// The output pixels each screen pixel takes across and down when both are whole numbers: of the
+// pairs that fit `output`, the tallest picture whose pair is the nearest to the pixels' shape
+// (1.2 times as tall as wide) for its height, e.g. 4 x 5 in 1920 x 1080, 6 x 7 in 2560 x 1440.
+// 0 x 0 when not even the screen itself fits.
+PixelSize whole_number_factors(PixelSize output);
 
 // Sharp scaling: the screen is first enlarged by whole factors without smoothing to at least the
 // picture's size, then smoothed down to it, so that every screen pixel keeps the same size and

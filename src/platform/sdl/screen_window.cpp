@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/sdl/screen_choice.h"
 #include "platform/sdl/window_placement.h"
 #include "platform/sdl/window_system_guard.h"
 
@@ -90,12 +91,11 @@ bool ScreenWindow::open(std::string& why) {
     return true;
   }
   if (foreign_id_ != 0 || root_) return open_foreign(why);
-  SDL_Rect usable{0, 0, 1024, 768};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) usable = {0, 0, mode.w, mode.h};
-  }
-  const PixelSize size = initial_window_size({usable.w, usable.h});
+  // Centred on the chosen screen's desktop, at a size that suits it.
+  const PixelRect usable = usable_desktop(on_screen_);
+  const PixelSize size = initial_window_size({usable.width, usable.height}, whole_numbers_);
+  const int x = usable.x + std::max(0, (usable.width - size.width) / 2);
+  const int y = usable.y + std::max(0, (usable.height - size.height) / 2);
   // A renderer the viewer asked for by name is kept whatever draws it. Otherwise a graphics
   // processor draws through one; without it the picture goes straight into the window's memory
   // (on Wayland, memory shared with the compositor), which costs a fraction of any renderer drawn
@@ -106,8 +106,7 @@ bool ScreenWindow::open(std::string& why) {
   const bool wayland = video != nullptr && std::string_view(video) == "wayland";
   const bool own_memory = x11 || wayland;
   const bool gpu = graphics_processor_present();
-  window_ = SDL_CreateWindow("Veldorin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                             size.height,
+  window_ = SDL_CreateWindow("Veldorin", x, y, size.width, size.height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   // SDL 2.26 loads GL for every Wayland window that is not a Vulkan one, and keeps it loaded;
   // drawn by the processor into shared memory, the window never uses it, and a GL rasteriser on
@@ -299,11 +298,9 @@ void ScreenWindow::toggle_fullscreen() {
     // would take the window to be as large as the screen while it is not): the window is moved
     // over the whole screen here instead, and back again.
     const auto here = window_geometry(window_);
-    SDL_Rect screen{};
-    const int display = SDL_GetWindowDisplayIndex(window_);
-    if (here && display >= 0 && SDL_GetDisplayBounds(display, &screen) == 0 &&
-        !window_manager_present(window_) &&
-        place_window(window_, {screen.x, screen.y, screen.w, screen.h})) {
+    PixelRect screen;
+    if (here && !window_manager_present(window_) &&
+        full_screen_bounds(window_, on_screen_, screen) && place_window(window_, screen)) {
       windowed_place_ = *here;
       placed_full_screen_ = true;
     } else {
@@ -414,7 +411,7 @@ SDL_Surface* ScreenWindow::drawing_surface(bool* drew_all) {
     shown.width = std::min(shown.width, real_size_.width);
     shown.height = std::min(shown.height, real_size_.height);
   }
-  picture_ = picture_rect(shown);
+  picture_ = picture_rect(shown, whole_numbers_);
   painter_.lay_out(picture_.width, picture_.height);
   // The bars are black from here until the next new layout; only the picture is drawn again.
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -512,7 +509,7 @@ void ScreenWindow::present_by_renderer() {
   if (renderer_ == nullptr) return;
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
-  const PixelRect r = picture_rect({width, height});
+  const PixelRect r = picture_rect({width, height}, whole_numbers_);
   const SDL_Rect place{r.x, r.y, r.width, r.height};
 
   bool through_prescaled = false;

@@ -45,6 +45,15 @@ class ScreenWindow {
   // picture may be drawn again only once the display has taken it (x_present().waiting()).
   void present_at(std::uint64_t msc);
 
+  // Before open(): the screen the window opens on, 0 for the display's first (its first size fits
+  // that screen's desktop, and the full screen fills the screen the window is on), and whether
+  // each screen pixel takes whole numbers of window pixels (picture_rect).
+  void lay_out_on(int screen, bool whole_numbers) {
+    on_screen_ = screen;
+    whole_numbers_ = whole_numbers;
+    wayland_.scale_by_whole_numbers(whole_numbers);
+  }
+
   // Opens the window, black, at a comfortable size for the desktop, or shows it again after
   // hide(). False with the reason.
   bool open(std::string& why);
@@ -83,6 +92,8 @@ class ScreenWindow {
   void draw_rows(SDL_Surface* surface, ScreenRows rows);
 
   SDL_Window* window_ = nullptr;
+  int on_screen_ = 0;
+  bool whole_numbers_ = false;
   bool want_paced_ = false;
   bool paced_ = false;
   XPresent present_;

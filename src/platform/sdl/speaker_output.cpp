@@ -105,7 +105,7 @@ bool SpeakerOutput::open_pulse() {
 }
 
 void SpeakerOutput::prepare(int rate_hz, int period_samples, std::int64_t card_buffer_samples) {
-  synth_.emplace(rate_hz);
+  synth_.emplace(rate_hz, volume_percent_);
   cycles_per_sample_ = static_cast<double>(GENERATOR_CLOCK_HZ) / rate_hz;
   follower_.emplace(rate_hz, LIVE_OUTPUT_DELAY_CYCLES,
                     static_cast<Cycles>(std::llround(static_cast<double>(card_buffer_samples) *

@@ -34,6 +34,9 @@ class SpeakerOutput : public AudioSink {
   // Opens the sound card and starts playing (silence until the generator sounds). False with the
   // reason when there is none; the sink then takes every change and plays nothing.
   bool open(std::string& why);
+  // Before open(): the sound's loudness, 0 to 100 percent of the full level (100 unless set). At
+  // 0 the card plays silence on the same timeline.
+  void set_volume_percent(int percent) { volume_percent_ = percent; }
   // Sound off at once (the window was closed); nothing plays after this.
   void mute();
   // The same from any thread, even while the device opens or closes: the next period the card
@@ -118,6 +121,7 @@ class SpeakerOutput : public AudioSink {
   // behind pointers: the thread finds them out of the caches after each sleep, and every hop to
   // another block is one more fetch from memory a period.
   std::optional<SpeakerSynth> synth_;
+  int volume_percent_ = 100;
   std::vector<std::pair<Cycles, std::uint16_t>> applying_;
   std::int16_t last_sample_ = 0;
   std::optional<CardClockFollower> follower_;

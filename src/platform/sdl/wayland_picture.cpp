@@ -161,7 +161,7 @@ void WaylandPicture::commit() {
       return true;
     });
     size_ = size;
-    picture_ = picture_rect(size);
+    picture_ = picture_rect(size, whole_numbers_);
     painter_.lay_out(picture_.width, picture_.height);
     whole_ = true;
   }

@@ -43,6 +43,8 @@ class WaylandPicture {
   // Lets go of the surface and every buffer; before SDL destroys the window.
   void detach();
   bool attached() const { return surface_ != nullptr; }
+  // The picture takes whole numbers of pixels for each screen pixel (picture_rect).
+  void scale_by_whole_numbers(bool whole) { whole_numbers_ = whole; }
 
   // Takes `frame` as the newest picture; it is drawn at the next present.
   void show_frame(const ComposedFrame& frame);
@@ -58,6 +60,7 @@ class WaylandPicture {
   void present();
 
  private:
+  bool whole_numbers_ = false;
   struct Buffer {
     wl_buffer* buffer = nullptr;
     std::uint8_t* pixels = nullptr;

@@ -54,6 +54,9 @@ class WindowPump {
   // Before start(): presents at the display's refreshes where it paces presentation (else at the
   // show's own pace, each frame at its moment).
   void pace_by_display(bool paced) { window_.pace_by_display(paced); }
+  // Before start(): the screen the window opens on and whether the picture takes whole numbers of
+  // pixels (ScreenWindow::lay_out_on).
+  void lay_out_on(int screen, bool whole_numbers) { window_.lay_out_on(screen, whole_numbers); }
   // Starts the window system on a display a viewer can see. False with the reason otherwise.
   bool start(std::string& why);
   // Before start(): the show is drawn into this existing X window of another program's (0: a

@@ -217,7 +217,7 @@ for id in 0 0x0 abc 12abc -5 0x20000000 536870912 99999999999999999999 ""; do
   status=$?
   [ $status -eq 2 ] || fail "--window-id '$id': status $status"
   [ -s "$work/out" ] && fail "--window-id '$id' wrote on standard output"
-  head -1 "$work/err" | grep -q "^veldorin: --window-id needs a window's id" ||
+  head -1 "$work/err" | grep -q "^veldorin: bad window id '.*' for '--window-id' (want a window's id" ||
     fail "--window-id '$id' is told as '$(head -1 "$work/err")'"
   sed -n 2p "$work/err" | grep -q "^usage: veldorin" || fail "--window-id '$id': no usage"
 done

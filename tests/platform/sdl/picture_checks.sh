@@ -70,3 +70,34 @@ matches_render() {
   echo "at $size: $differ screen pixels differ from the render tool's frame"
   return 1
 }
+
+# True once the window ID holds, at its centre, a picture of whole factors FX x FY that is the
+# render tool's frame faded.png or later.png with each pixel enlarged to a block of FX x FY, every
+# window pixel exactly, and is black everywhere else (but for a CORNER x CORNER square at the
+# bottom right, where a compositor draws its pointer, when given). Looks again for up to 10 s
+# (the fade-in may still be ending).
+shows_whole_blocks() {
+  local id=$1 fx=$2 fy=$3 corner=${4:-0} size w h px py pw=$((320 * $2)) ph=$((200 * $3))
+  local differ="" bars=""
+  for frame in faded later; do
+    convert "$work/$frame.png" -sample "${pw}x${ph}!" "$work/$frame-blocks.png"
+  done
+  for _ in $(seq 40); do
+    size=$(window_size "$id")
+    w=${size% *} h=${size#* }
+    px=$(((w - pw) / 2)) py=$(((h - ph) / 2))
+    if xwd -id "$id" -silent >"$work/whole.xwd" 2>/dev/null &&
+      convert "$work/whole.xwd" -crop "${pw}x${ph}+${px}+${py}" +repage "$work/picture.png" &&
+      bars=$(convert "$work/whole.xwd" -fill black \
+        -draw "rectangle $px,$py $((px + pw - 1)),$((py + ph - 1))" \
+        -draw "rectangle $((w - corner)),$((h - corner)) $w,$h" -format '%[fx:maxima]' info:); then
+      for frame in faded later; do
+        differ=$(compare -metric AE "$work/picture.png" "$work/$frame-blocks.png" null: 2>&1)
+        [ "$differ" = 0 ] && [ "$bars" = 0 ] && return 0
+      done
+    fi
+    sleep 0.25
+  done
+  echo "at $size, ${fx} x ${fy}: $differ window pixels differ from the frame's blocks; bars' brightest $bars"
+  return 1
+}

@@ -72,5 +72,71 @@ TEST(PictureFit, WholeFactorsReachAtLeastThePictureSize) {
   }
 }
 
+TEST(PictureFit, WholeNumberFactorsKeepThePixelShapeNearest) {
+  struct Case {
+    PixelSize output, factors;
+  };
+  for (const auto& c : {
+           Case{{1920, 1080}, {4, 5}},  // 1280 x 1000, 12.5 rows short of 4:3 in 100
+           Case{{1920, 1200}, {5, 6}},  // exactly 4:3
+           Case{{2560, 1440}, {6, 7}},
+           Case{{3840, 2160}, {8, 10}},
+           Case{{1280, 1024}, {4, 5}},
+           Case{{1366, 768}, {3, 3}},  // 1.0 is nearer 1.2 than 1.5 is
+           Case{{960, 720}, {3, 3}},
+           Case{{960, 1080}, {3, 4}},  // too narrow for 4 x 5: the next height that fits
+           Case{{640, 1000}, {2, 2}},
+           Case{{1000, 500}, {2, 2}},
+           Case{{320, 200}, {1, 1}},
+           Case{{319, 200}, {0, 0}},  // not even the screen fits
+           Case{{320, 199}, {0, 0}},
+       }) {
+    const PixelSize f = whole_number_factors(c.output);
+    EXPECT_EQ(f.width, c.factors.width) << c.output.width << "x" << c.output.height;
+    EXPECT_EQ(f.height, c.factors.height) << c.output.width << "x" << c.output.height;
+  }
+}
+
+TEST(PictureFit, WholeNumberPictureIsCentredWithinTheOutput) {
+  for (int w = 1; w <= 2600; w += 37) {
+    for (int h = 1; h <= 2600; h += 41) {
+      const PixelRect r = picture_rect({w, h}, true);
+      const PixelSize f = whole_number_factors({w, h});
+      ASSERT_GE(r.x, 0);
+      ASSERT_GE(r.y, 0);
+      ASSERT_LE(r.x + r.width, w);
+      ASSERT_LE(r.y + r.height, h);
+      ASSERT_LE(std::abs((w - r.width) - 2 * r.x), 1);
+      ASSERT_LE(std::abs((h - r.height) - 2 * r.y), 1);
+      if (f.width == 0) {
+        // Smaller than the screen: the 4:3 picture all the same, never nothing.
+        const PixelRect fitted = picture_rect({w, h});
+        ASSERT_EQ(r.width, fitted.width) << w << "x" << h;
+        ASSERT_EQ(r.height, fitted.height) << w << "x" << h;
+        continue;
+      }
+      ASSERT_EQ(r.width, 320 * f.width) << w << "x" << h;
+      ASSERT_EQ(r.height, 200 * f.height) << w << "x" << h;
+      // Never taller than one row a pixel more than it is wide, nor wider than it is tall: the
+      // shape stays within a factor of 1.2 either way, and exact pairs are found where they fit.
+      ASSERT_LE(f.height, f.width + 1 + f.width / 3) << w << "x" << h;
+      ASSERT_GE(f.height, f.width) << w << "x" << h;
+    }
+  }
+}
+
+TEST(PictureFit, WholeNumberWindowOpensAtItsPictureSize) {
+  struct Case {
+    PixelSize desktop, window;
+  };
+  for (const auto& c : {Case{{1280, 1024}, {960, 800}}, Case{{1920, 1050}, {960, 800}},
+                        Case{{2560, 1400}, {1280, 1000}}, Case{{800, 600}, {640, 400}},
+                        Case{{300, 200}, {320, 240}}}) {
+    const PixelSize w = initial_window_size(c.desktop, true);
+    EXPECT_EQ(w.width, c.window.width) << c.desktop.width << "x" << c.desktop.height;
+    EXPECT_EQ(w.height, c.window.height) << c.desktop.width << "x" << c.desktop.height;
+  }
+}
+
 }  // namespace
 }  // namespace veldorin::platform

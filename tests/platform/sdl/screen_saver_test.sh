@@ -225,7 +225,7 @@ for other in "--window-id 0x400001" --fullscreen; do
     "$veldorin" $root_option $other </dev/null >"$work/out" 2>"$work/err"
     status=$?
     [ $status -eq 2 ] || fail "$root_option $other: status $status"
-    [ "$(head -1 "$work/err")" = "veldorin: --root and ${other% *} do not go together: each names the window to draw into" ] ||
+    [ "$(head -1 "$work/err")" = "veldorin: '--root' and '${other% *}' do not go together: each names the window to draw into" ] ||
       fail "$root_option $other is told as '$(head -1 "$work/err")'"
   done
 done

@@ -27,8 +27,11 @@ fail() {
   failures=$((failures + 1))
 }
 
-# A server of our own, on whatever display number is free.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A server of our own, on whatever display number is free: one screen of 1280 x 1024, or the
+# screens and options a test sets in `xvfb_screens` before it sources this.
+# shellcheck disable=SC2086
+Xvfb -displayfd 3 ${xvfb_screens:--screen 0 1280x1024x24} -nolisten tcp 3>"$work/display" \
+  2>"$work/xvfb.log" &
 xvfb_pid=$!
 # It writes its display number once it takes connections; a loaded machine may take a while.
 for _ in $(seq 600); do
