@@ -269,18 +269,18 @@ INSTANTIATE_TEST_SUITE_P(
 // A rate or a crop the tool does not take is a usage error, told before anything runs.
 TEST(FrameRateOptions, RefusedValuesAreUsageErrors) {
   const std::map<std::vector<std::string>, std::string> refused = {
-      {{"--fps", "0"}, "bad rate '0' for --fps"},
-      {{"--fps", "241"}, "bad rate '241' for --fps"},
-      {{"--fps", "0.5"}, "bad rate '0.5' for --fps"},
-      {{"--fps", "-60"}, "bad rate '-60' for --fps"},
-      {{"--fps", "60/0"}, "bad rate '60/0' for --fps"},
-      {{"--fps", "60/"}, "bad rate '60/' for --fps"},
-      {{"--fps", "1e2"}, "bad rate '1e2' for --fps"},
-      {{"--fps", " 60"}, "bad rate ' 60' for --fps"},
-      {{"--fps", "."}, "bad rate '.' for --fps"},
-      {{"--fps", "ntsc"}, "bad rate 'ntsc' for --fps"},
-      {{"--crop", "top"}, "bad crop 'top' for --crop (want band or none)"},
-      {{"--crop", ""}, "bad crop '' for --crop"},
+      {{"--fps", "0"}, "bad rate '0' for '--fps'"},
+      {{"--fps", "241"}, "bad rate '241' for '--fps'"},
+      {{"--fps", "0.5"}, "bad rate '0.5' for '--fps'"},
+      {{"--fps", "-60"}, "bad rate '-60' for '--fps'"},
+      {{"--fps", "60/0"}, "bad rate '60/0' for '--fps'"},
+      {{"--fps", "60/"}, "bad rate '60/' for '--fps'"},
+      {{"--fps", "1e2"}, "bad rate '1e2' for '--fps'"},
+      {{"--fps", " 60"}, "bad rate ' 60' for '--fps'"},
+      {{"--fps", "."}, "bad rate '.' for '--fps'"},
+      {{"--fps", "ntsc"}, "bad rate 'ntsc' for '--fps'"},
+      {{"--crop", "top"}, "bad crop 'top' for '--crop' (want band or none)"},
+      {{"--crop", ""}, "bad crop '' for '--crop'"},
       {{"--video", "v.gif", "--fps", "60"}, "a GIF plays at most 50 frames a second"},
   };
   for (const auto& [options, told] : refused) {

@@ -129,7 +129,7 @@ const std::vector<OptionEntry>& option_table() {
            o.crop_band = v == "band";
            return true;
          }
-         error = "bad crop '" + v + "' for --crop (want band or none)";
+         error = "bad crop '" + v + "' for '--crop' (want band or none)";
          return false;
        }},
       {"--fps", "RATE", "video and frame rate (60, 29.97, 30000/1001; show)",
@@ -139,7 +139,7 @@ const std::vector<OptionEntry>& option_table() {
            o.fps = rate;
            return true;
          }
-         error = "bad rate '" + v + "' for --fps (want frames a second from " +
+         error = "bad rate '" + v + "' for '--fps' (want frames a second from " +
                  std::to_string(MIN_FPS) + " to " + std::to_string(MAX_FPS) +
                  ", as 60, 29.97 or 30000/1001, or show)";
          return false;
