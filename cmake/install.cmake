@@ -41,7 +41,8 @@ foreach(page veldorin.6 veldorin-render.1)
 endforeach()
 add_custom_target(veldorin_manuals ALL DEPENDS ${manual_files})
 
-install(FILES ${PROJECT_SOURCE_DIR}/dist/veldorin.metainfo.xml
+# The AppStream description, named after its id as software centres look for it.
+install(FILES ${PROJECT_SOURCE_DIR}/dist/org.veldorin.Veldorin.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The licence and the changelog under the names Debian gives them.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)

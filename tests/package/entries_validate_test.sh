@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# What cmake --install puts in place for desktops and software centres passes their validators:
+# both desktop entries (the menu's and the screen savers') under desktop-file-validate, the
+# AppStream description under appstreamcli, with neither an error nor a warning (hints and infos
+# are printed, not failed). The description names the id its file is named after, launches an
+# installed desktop entry, and its screenshot is docs/scene.png at the size it states. Skips (77)
+# only without the validators.
+#
+# Usage: entries_validate_test.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$(realpath "$1")
+source=$(realpath "$2")
+for tool in desktop-file-validate appstreamcli xmllint; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed: skipped"; exit 77; }
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+prefix="$work/prefix"
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  echo "FAIL: cmake --install failed"
+  cat "$work/install.log"
+  exit 1
+fi
+
+# desktop-file-validate fails only on errors; a warning is a fault here too.
+for entry in "$prefix/share/applications/veldorin.desktop" \
+             "$prefix/share/applications/screensavers/veldorin.desktop"; do
+  echo "-- desktop-file-validate ${entry#"$prefix/"}"
+  desktop-file-validate "$entry" >"$work/validate.log" 2>&1
+  status=$?
+  cat "$work/validate.log"
+  [ $status -eq 0 ] || fail "desktop-file-validate: status $status for $entry"
+  grep -qE '^[^:]*: (error|warning):' "$work/validate.log" && fail "$entry has errors or warnings"
+done
+
+metainfos=("$prefix"/share/metainfo/*.metainfo.xml)
+[ ${#metainfos[@]} -eq 1 ] && [ -f "${metainfos[0]}" ] ||
+  { echo "FAIL: not one AppStream description: ${metainfos[*]}"; exit 1; }
+metainfo=${metainfos[0]}
+echo "-- appstreamcli validate ${metainfo#"$prefix/"}"
+appstreamcli validate --no-net --explain "$metainfo" >"$work/appstream.log" 2>&1
+status=$?
+cat "$work/appstream.log"
+[ $status -eq 0 ] || fail "appstreamcli validate: status $status"
+grep -qE '^[EW]: ' "$work/appstream.log" && fail "the AppStream description has errors or warnings"
+
+value() { xmllint --xpath "string($1)" "$metainfo" 2>/dev/null; }
+id=$(value /component/id)
+[ "$(basename "$metainfo")" = "$id.metainfo.xml" ] ||
+  fail "the AppStream description of '$id' is named $(basename "$metainfo")"
+[[ "$id" =~ ^[a-z][a-z0-9]*(\.[a-z][a-z0-9]*)+\.[A-Za-z][A-Za-z0-9]*$ ]] ||
+  fail "the id '$id' is not of reverse-DNS form"
+launchable=$(value '/component/launchable[@type="desktop-id"]')
+[ -f "$prefix/share/applications/$launchable" ] ||
+  fail "the AppStream description launches '$launchable', which is not installed"
+icon=$(sed -n 's/^Icon=//p' "$prefix/share/applications/$launchable" 2>/dev/null)
+[ -f "$prefix/share/icons/hicolor/256x256/apps/$icon.png" ] ||
+  fail "the desktop entry's icon '$icon' is not installed at 256 px"
+for field in '/component/url[@type="homepage"]' /component/developer_name \
+             '/component/content_rating/@type' '/component/screenshots/screenshot/image'; do
+  [ -n "$(value "$field")" ] || fail "the AppStream description has no $field"
+done
+# The screenshot is the README's picture, at the size the description gives.
+image=$(value '/component/screenshots/screenshot/image')
+shot="$source/docs/$(basename "$image")"
+width=$(value '/component/screenshots/screenshot/image/@width')
+height=$(value '/component/screenshots/screenshot/image/@height')
+file -b "$shot" 2>/dev/null | grep -q "^PNG image data, $width x $height," ||
+  fail "the screenshot $image is not docs/$(basename "$image") at $width x $height: $(file -b "$shot" 2>&1)"
+
+[ $failures -eq 0 ] || exit 1
+echo "the desktop entries and the AppStream description pass their validators"
