@@ -8,8 +8,8 @@ foreach(name ${VELDORIN_DATA_NAMES})
   install(FILES ${VELDORIN_DATA_DIR}/${name} DESTINATION ${VELDORIN_DATA_SUBDIR})
 endforeach()
 
-# The icon: a corner of the finished scene, drawn by make_art from the same pictures as the data
-# files, so that it follows the artwork.
+# The icon: a lit fir tree on a tile of night sky, drawn by make_art (pixel by pixel at 16 and 32,
+# from shapes at each larger size).
 set(VELDORIN_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 set(VELDORIN_ICON_SIZES 16 32 48 64 128 256)
 set(icon_files)
