@@ -3,8 +3,9 @@
 # both desktop entries (the menu's and the screen savers') under desktop-file-validate, the
 # AppStream description under appstreamcli, with neither an error nor a warning (hints and infos
 # are printed, not failed). The description names the id its file is named after, launches an
-# installed desktop entry, and its screenshot is docs/scene.png at the size it states. Skips (77)
-# only without the validators.
+# installed desktop entry, and its screenshot is docs/scene.png at the size it states. MATE's
+# screen saver, reading its menu as it does, lists the screen savers' entry. Skips (77) only
+# without the validators.
 #
 # Usage: entries_validate_test.sh BUILD_DIR SOURCE_DIR
 set -u
@@ -73,6 +74,27 @@ width=$(value '/component/screenshots/screenshot/image/@width')
 height=$(value '/component/screenshots/screenshot/image/@height')
 file -b "$shot" 2>/dev/null | grep -q "^PNG image data, $width x $height," ||
   fail "the screenshot $image is not docs/$(basename "$image") at $width x $height: $(file -b "$shot" 2>&1)"
+
+# MATE's screen saver offers the installed entry: its settings and daemon read the entries of the
+# Screensaver category through libmate-menu, under the desktop the session names.
+echo "-- the screen savers MATE's screen saver lists"
+python=""
+for candidate in /usr/bin/python3 python3; do
+  if "$candidate" -c 'import gi; gi.require_version("MateMenu", "2.0")' 2>/dev/null; then
+    python=$candidate
+    break
+  fi
+done
+if [ -z "$python" ] || [ ! -f /etc/xdg/menus/mate-screensavers.menu ]; then
+  fail "no libmate-menu for python3 or no mate-screensavers.menu (gir1.2-matemenu-2.0, mate-screensaver-common)"
+else
+  mkdir "$work/home"
+  XDG_DATA_HOME="$work/home" XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_CURRENT_DESKTOP=MATE \
+    "$python" "$(dirname "$0")/screensaver_menu.py" >"$work/savers" 2>&1 ||
+    fail "the screen savers' menu could not be read: $(cat "$work/savers")"
+  grep -qxF "screensavers-veldorin.desktop $prefix/share/applications/screensavers/veldorin.desktop" \
+    "$work/savers" || fail "MATE's screen saver does not list the show: $(cat "$work/savers")"
+fi
 
 [ $failures -eq 0 ] || exit 1
 echo "the desktop entries and the AppStream description pass their validators"
