@@ -10,9 +10,11 @@
 namespace veldorin::art {
 namespace {
 
-// Each pixel is the mean of this many by this many samples: edges smooth at every size, a bulb
-// of one or two pixels still round.
+// Each pixel of the large sizes is the mean of this many by this many samples, for smooth edges;
+// up to 48 pixels each pixel takes the one colour at its centre, so that the edges stay sharp,
+// as the pixel-drawn sizes have them, rather than blurring into the sky.
 constexpr int kSamples = 6;
+constexpr int kSharpUpToPx = 48;
 
 // Shapes in the unit square, (0, 0) top left, laid out as on the 32-pixel drawing.
 constexpr double kCornerRadius = 0.09;
@@ -163,14 +165,15 @@ std::vector<std::uint8_t> drawn_icon(int size) {
   std::vector<std::uint8_t> rgba;
   rgba.reserve(static_cast<std::size_t>(size) * size * 4);
   const double pixel = 1.0 / size;
+  const int samples = size <= kSharpUpToPx ? 1 : kSamples;
   for (int py = 0; py < size; ++py) {
     for (int px = 0; px < size; ++px) {
       double r = 0, g = 0, b = 0;
       int covered = 0;
-      for (int sy = 0; sy < kSamples; ++sy) {
-        for (int sx = 0; sx < kSamples; ++sx) {
-          const double x = (px + (sx + 0.5) / kSamples) * pixel;
-          const double y = (py + (sy + 0.5) / kSamples) * pixel;
+      for (int sy = 0; sy < samples; ++sy) {
+        for (int sx = 0; sx < samples; ++sx) {
+          const double x = (px + (sx + 0.5) / samples) * pixel;
+          const double y = (py + (sy + 0.5) / samples) * pixel;
           Colour c{};
           if (!sample(x, y, pixel, c)) continue;
           r += c.r;
@@ -182,7 +185,7 @@ std::vector<std::uint8_t> drawn_icon(int size) {
       // Colours are the mean over the covered samples (not premultiplied), alpha the coverage.
       const double n = covered > 0 ? covered : 1;
       rgba.insert(rgba.end(), {byte(r / n), byte(g / n), byte(b / n),
-                               byte(255.0 * covered / (kSamples * kSamples))});
+                               byte(255.0 * covered / (samples * samples))});
     }
   }
   return rgba;
