@@ -22,7 +22,8 @@ fail() {
   failures=$((failures + 1))
 }
 
-prefix="$work/prefix"
+# Under usr of a root, as the package lays it out, so that appstreamcli can read the tree whole.
+prefix="$work/root/usr"
 if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   echo "FAIL: cmake --install failed"
   cat "$work/install.log"
@@ -44,12 +45,14 @@ metainfos=("$prefix"/share/metainfo/*.metainfo.xml)
 [ ${#metainfos[@]} -eq 1 ] && [ -f "${metainfos[0]}" ] ||
   { echo "FAIL: not one AppStream description: ${metainfos[*]}"; exit 1; }
 metainfo=${metainfos[0]}
-echo "-- appstreamcli validate ${metainfo#"$prefix/"}"
-appstreamcli validate --no-net --explain "$metainfo" >"$work/appstream.log" 2>&1
+# The tree as a software centre's compose reads it: the description with the desktop entry it
+# launches beside it.
+echo "-- appstreamcli validate-tree (${metainfo#"$prefix/"})"
+appstreamcli validate-tree --no-net --explain "$work/root" >"$work/appstream.log" 2>&1
 status=$?
 cat "$work/appstream.log"
 [ $status -eq 0 ] || fail "appstreamcli validate: status $status"
-grep -qE '^[EW]: ' "$work/appstream.log" && fail "the AppStream description has errors or warnings"
+grep -qE '^ *[EW]: ' "$work/appstream.log" && fail "the AppStream description has errors or warnings"
 
 value() { xmllint --xpath "string($1)" "$metainfo" 2>/dev/null; }
 id=$(value /component/id)
