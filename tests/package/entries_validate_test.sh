@@ -51,7 +51,7 @@ echo "-- appstreamcli validate-tree (${metainfo#"$prefix/"})"
 appstreamcli validate-tree --no-net --explain "$work/root" >"$work/appstream.log" 2>&1
 status=$?
 cat "$work/appstream.log"
-[ $status -eq 0 ] || fail "appstreamcli validate: status $status"
+[ $status -eq 0 ] || fail "appstreamcli validate-tree: status $status"
 grep -qE '^ *[EW]: ' "$work/appstream.log" && fail "the AppStream description has errors or warnings"
 
 value() { xmllint --xpath "string($1)" "$metainfo" 2>/dev/null; }
