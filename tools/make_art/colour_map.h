@@ -27,9 +27,19 @@ inline constexpr Ramp kSnow{36, 16};       // deep shadow (0) to moonlit crest (
 // The main range: rock in shade, snow in shade, rock in the moonlight, moonlit snow, the
 // brightest snow on crests and spurs, and the haze of the valley its foot fades into.
 inline constexpr Ramp kFarHills{52, 6};
+inline constexpr std::uint8_t kFarHillsThinHaze = 3;  // the mist's thin upper edge on them
+// The foothills in front of the main range, nearest of the three planes: darker, with more
+// contrast between rock and snow; shade rock, shade snow, lit rock, lit snow, bright snow, the
+// mist in the valley before them and its thin edge.
+inline constexpr Ramp kFootHills{17, 7};
 inline constexpr Ramp kNearHills{58, 6};
 inline constexpr Ramp kFir{64, 8};
-inline constexpr Ramp kWood{72, 6};
+// Boards from the darkest seam to moonlit plank (0..5), then two light finishes: weathered
+// timber (6) and cream-painted trim (7), laid under the two accent lamps whose dark colours are
+// light, so that those lamps sink into the wood they hang on until they are lit; and the plank
+// the red strands hang on (8), light enough that their dark bulbs stand out on it one by one.
+inline constexpr Ramp kWood{8, 9};
+inline constexpr int kWeatheredTimber = 6, kCreamTrim = 7, kStrandPlank = 8;
 inline constexpr Ramp kRedWall{78, 6};
 inline constexpr Ramp kOchreWall{84, 6};
 inline constexpr Ramp kBlueWall{90, 6};
@@ -49,6 +59,7 @@ inline constexpr Ramp kStone{135, 6};
 inline constexpr Ramp kLantern{141, 2};
 // The distant range, nearly the colour of the sky: shade, lit snow, bright snow, haze.
 inline constexpr Ramp kDistantRange{143, 4};
+inline constexpr std::uint8_t kDistantThinHaze = 2;
 // The sky from the zenith (0) to the horizon (27): enough steps that the afterglow low over
 // the mountains blends into the blue above it in a fine pattern.
 inline constexpr Ramp kSky{147, 28};
@@ -60,11 +71,36 @@ inline constexpr int kGlassEdge = 0, kGlass = 1, kGlassBright = 2, kGlassCore = 
 // snow in the houses' shadow, where the windows throw their light.
 inline constexpr int kHouseShadowSnowLevel = 9;
 
-inline constexpr Ramp kAllRamps[] = {
-    kSky,       kStarBright, kStarMid,      kStarFaint,   kMoon,       kSnow,     kFarHills,
-    kNearHills, kFir,        kWood,         kRedWall,     kOchreWall,  kBlueWall, kSlate,
-    kBrick,     kSmoke,      kWindowDusk,   kWindowNight, kWindowLate, kBerry,    kIce,
-    kStone,     kLantern,    kDistantRange, {kCarrot, 1}, {kCoal, 1},  {kInk, 1}};
+inline constexpr Ramp kAllRamps[] = {kSky,
+                                     kStarBright,
+                                     kStarMid,
+                                     kStarFaint,
+                                     kMoon,
+                                     kSnow,
+                                     kFarHills,
+                                     kNearHills,
+                                     kFir,
+                                     kWood,
+                                     kRedWall,
+                                     kOchreWall,
+                                     kBlueWall,
+                                     kSlate,
+                                     kBrick,
+                                     kSmoke,
+                                     kWindowDusk,
+                                     kWindowNight,
+                                     kWindowLate,
+                                     kBerry,
+                                     kIce,
+                                     kStone,
+                                     kLantern,
+                                     kDistantRange,
+                                     {kCarrot, 1},
+                                     {kCoal, 1},
+                                     {kInk, 1},
+                                     kFootHills,
+                                     {kFarHillsThinHaze, 1},
+                                     {kDistantThinHaze, 1}};
 
 // No two materials share a colour, and none takes a reserved one or colour 7.
 constexpr bool ramps_keep_apart() {

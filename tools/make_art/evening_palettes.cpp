@@ -62,7 +62,8 @@ struct HourColours {
   std::vector<Rgb> sky, snow;
   // The main range entry by entry (rock in shade, snow in shade, lit rock, lit snow, bright
   // snow), the distant range likewise (shade, lit, bright); their haze comes from the sky.
-  std::vector<Rgb> main_range, distant_range;
+  std::vector<Rgb> main_range, distant_range, foot_hills;
+  Rgb weathered_timber, cream_trim, strand_plank;
   std::vector<Rgb> near_hills, fir, wood, red_wall, ochre_wall, blue_wall, slate, brick, smoke, ice,
       stone;
   Rgb star_bright, star_bright_glint;
@@ -85,9 +86,18 @@ Palette build(const HourColours& h) {
   // Distance lifts every range toward the colour of the sky low over the valley.
   p[ink::kDistantRange[3]] = mix(p[ink::kSky[21]], h.distant_range[0], 20);
   p[ink::kFarHills[5]] = mix(p[ink::kSky[19]], h.main_range[1], 36);
+  for (int i = 0; i < 5; ++i) p[ink::kFootHills[i]] = h.foot_hills[static_cast<std::size_t>(i)];
+  p[ink::kFootHills[5]] = mix(p[ink::kSky[20]], h.foot_hills[1], 40);
+  // The mist's upper edge lets a little of what it covers through.
+  p[ink::kDistantThinHaze] = mix(p[ink::kDistantRange[3]], h.distant_range[0], 28);
+  p[ink::kFarHillsThinHaze] = mix(p[ink::kFarHills[5]], h.main_range[1], 28);
+  p[ink::kFootHills[6]] = mix(p[ink::kFootHills[5]], h.foot_hills[1], 28);
   paint_ramp(p, ink::kNearHills, h.near_hills);
   paint_ramp(p, ink::kFir, h.fir);
-  paint_ramp(p, ink::kWood, h.wood);
+  paint_ramp(p, {ink::kWood.first, 6}, h.wood);
+  p[ink::kWood[ink::kWeatheredTimber]] = h.weathered_timber;
+  p[ink::kWood[ink::kCreamTrim]] = h.cream_trim;
+  p[ink::kWood[ink::kStrandPlank]] = h.strand_plank;
   paint_ramp(p, ink::kRedWall, h.red_wall);
   paint_ramp(p, ink::kOchreWall, h.ochre_wall);
   paint_ramp(p, ink::kBlueWall, h.blue_wall);
@@ -158,6 +168,10 @@ Palette evening_palette(Hour hour) {
           .snow = {{10, 11, 25}, {29, 30, 45}, {54, 52, 60}},
           .main_range = {{7, 7, 20}, {14, 15, 32}, {19, 16, 28}, {36, 33, 47}, {50, 44, 52}},
           .distant_range = {{24, 19, 36}, {34, 26, 40}, {44, 32, 41}},
+          .foot_hills = {{5, 5, 15}, {12, 13, 29}, {16, 13, 24}, {31, 30, 46}, {45, 42, 54}},
+          .weathered_timber = {34, 27, 22},
+          .cream_trim = {50, 45, 40},
+          .strand_plank = {32, 22, 18},
           .near_hills = {{5, 8, 17}, {12, 15, 26}},
           .fir = {{2, 6, 7}, {6, 12, 11}, {12, 20, 17}, {20, 28, 24}},
           .wood = {{5, 4, 6}, {14, 9, 9}, {24, 16, 13}},
@@ -189,6 +203,10 @@ Palette evening_palette(Hour hour) {
           .snow = {{6, 8, 20}, {19, 22, 38}, {42, 46, 58}},
           .main_range = {{5, 6, 16}, {11, 13, 27}, {12, 12, 22}, {25, 27, 41}, {36, 38, 50}},
           .distant_range = {{10, 12, 26}, {15, 17, 31}, {20, 22, 35}},
+          .foot_hills = {{3, 4, 12}, {9, 11, 24}, {9, 9, 18}, {22, 24, 39}, {32, 35, 49}},
+          .weathered_timber = {32, 25, 20},
+          .cream_trim = {47, 41, 35},
+          .strand_plank = {28, 19, 16},
           .near_hills = {{3, 5, 12}, {8, 10, 19}},
           .fir = {{1, 4, 5}, {4, 9, 9}, {9, 16, 14}, {16, 24, 21}},
           .wood = {{4, 3, 5}, {11, 7, 8}, {20, 13, 11}},
@@ -222,6 +240,12 @@ Palette evening_palette(Hour hour) {
       .snow = {{4, 5, 15}, {12, 16, 33}, {33, 37, 52}},
       .main_range = {{3, 4, 12}, {8, 9, 21}, {8, 8, 16}, {18, 20, 34}, {27, 29, 44}},
       .distant_range = {{6, 7, 19}, {10, 11, 24}, {14, 15, 28}},
+      .foot_hills = {{2, 2, 9}, {6, 7, 18}, {6, 6, 13}, {15, 17, 31}, {23, 26, 41}},
+      // Under the accent lamps in the deep night, when the strings are drawn: close to those
+      // lamps' dark colours, so they show only once lit.
+      .weathered_timber = {30, 23, 18},
+      .cream_trim = {44, 38, 32},
+      .strand_plank = {24, 16, 14},
       .near_hills = {{2, 3, 9}, {6, 8, 16}},
       .fir = {{1, 3, 4}, {3, 8, 8}, {8, 14, 13}, {14, 22, 19}},
       .wood = {{3, 2, 5}, {10, 6, 8}, {17, 11, 11}},

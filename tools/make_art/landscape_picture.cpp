@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "colour_map.h"
 #include "night_sky.h"
@@ -27,6 +28,16 @@ int lake_half_width(int y) {
   return kLakeHalfWidth - t * t * kLakeHalfWidth / (kLakeDepth * kLakeDepth + 30) - t;
 }
 
+// What the ice shows of a colour: the same material a little deeper, since the ice gives back
+// less light than it receives.
+std::uint8_t mirrored(std::uint8_t colour) {
+  const Ramp deepen[] = {ink::kSky, ink::kSnow, ink::kFir, ink::kNearHills, ink::kWood};
+  for (const Ramp& r : deepen) {
+    if (colour >= r.first && colour <= r.last()) return r[colour - r.first - 2];
+  }
+  return colour;
+}
+
 void paint_lake(Canvas& c) {
   const Canvas above = c;
   for (int y = kLakeShore; y <= kLakeShore + kLakeDepth; ++y) {
@@ -41,17 +52,17 @@ void paint_lake(Canvas& c) {
         c.set(x, y, ink::kSnow[y == kLakeShore ? 13 : (x < kLakeX ? 11 : 8)]);
         continue;
       }
-      // The mirror line is the far bank; what stands d rows above it shows d rows below, a
-      // little squashed by the angle we look at it from.
+      // The mirror line is the far bank. Just below it the ice gives back the far shore row for
+      // row; nearer to us it looks ever more steeply up, so the mountains and then the sky over
+      // them stand upside down in its near part.
       const int d = y - kLakeShore;
-      const int source_y = kLakeShore - 1 - d * 2;
-      // Every third row is a ripple frozen into the ice: the picture in it shifts a column.
-      const int shift = d % 3 == 2 ? 1 : 0;
-      std::uint8_t seen = above.at(x + shift, source_y);
-      // Ice darkens what it mirrors: a sparse even pattern of the deep ice colour.
-      if (dither_on(3, x, y)) seen = ink::kIce[0];
-      // Polished streaks run along the ice in dashes.
-      if (d % 4 == 1 && (x * 3 + d * 7) % 17 < 3) seen = ink::kIce[4];
+      const int source_y = kLakeShore - 1 - d - d * d / 6;
+      // Now and then a ripple frozen into the ice shifts the picture in it by a column.
+      const int shift = d % 4 == 3 ? 1 : 0;
+      std::uint8_t seen = mirrored(above.at(x + shift, source_y));
+      // Long polished streaks lie along the ice, a few to a row, longer toward us.
+      const int streak = (x * 5 + d * 23) % 41;
+      if (d % 3 == 1 && streak < 2 + d / 3) seen = ink::kIce[4];
       c.set(x, y, seen);
     }
   }
@@ -143,9 +154,11 @@ void paint_fir(Canvas& c, int cx, int top, int bottom) {
         int level16 = 16 + (y - t_top) * 16 / tier_rows + side;
         const int from_bottom = t_bottom - y;
         if (from_bottom == 0) level16 = 4;
-        // Snow lies along each tier's lower edge, broken where needles poke through.
-        if (from_bottom >= 1 && from_bottom <= 2 && (x * 5 + y * 3) % 4 != 0 &&
-            std::abs(x - cx) < half) {
+        // Snow lies along each tier's lower edge in clumps of a few pixels, broken where the
+        // needles poke through; the clumps lie thicker toward the moon.
+        const int clump = smooth_noise(x * 2 + tier * 29 + cx * 7, 5, 61);
+        const bool snowy = from_bottom == 1 ? clump > 70 : clump > 150 + side * 3;
+        if (from_bottom >= 1 && from_bottom <= 2 && snowy && std::abs(x - cx) < half) {
           c.set(x, y, ink::kSnow[8 + (side + 16) / 6 + (from_bottom == 1 ? 1 : 0)]);
           continue;
         }
@@ -197,18 +210,45 @@ void paint_deer(Canvas& c, int x0, int feet) {
   for (int x = x0 + 2; x <= x0 + 12; ++x) c.set(x, feet + 1, ink::kSnow[8]);
 }
 
-// A long drift across the foreground: its crest lit, its face toward us in shade.
-void paint_drift(Canvas& c) {
-  for (int x = c.left(); x <= c.right(); ++x) {
-    const int crest = 140 + (smooth_noise(x, 83, 88) - 128) / 14 + (x > 160 ? (x - 160) / 40 : 0);
-    for (int y = crest - 1; y <= crest + 6; ++y) {
-      const std::uint8_t here = c.at(x, y);
-      if (here < ink::kSnow[0] || here > ink::kSnow[15]) continue;
-      const int level = here - ink::kSnow[0];
-      const int rel = y - crest;
-      const int shaded =
-          rel < 0 ? std::min(level + 2, 15) : std::max(level - (5 - rel) * 2 / 3 - 1, 5);
-      if (rel < 0 || dither_on(16 - rel * 2, x, y)) c.set(x, y, ink::kSnow[shaded]);
+// A spruce close by at the right edge, cut by the band's top and by the picture's edge: its
+// boughs are almost black, so the screen's last column, which this picture cannot fill, reads
+// as the shadowed heart of the tree. The moon on the left rims its boughs and lays snow along
+// their upper edges.
+void paint_framing_spruce(Canvas& c) {
+  constexpr int kTrunkX = 323;
+  // Each bough: the row it springs from and how far it reaches out past the tree's heart.
+  struct Bough {
+    int top, reach;
+  };
+  constexpr Bough kBoughs[] = {{44, 5},  {51, 8},  {57, 7},   {64, 11},  {72, 9},   {79, 13},
+                               {88, 12}, {96, 16}, {106, 14}, {115, 19}, {126, 17}, {137, 21}};
+  constexpr int kCount = static_cast<int>(std::size(kBoughs));
+  for (int i = 0; i < kCount; ++i) {
+    const int top = kBoughs[i].top, bottom = i + 1 < kCount ? kBoughs[i + 1].top + 1 : c.bottom();
+    const int rows = bottom - top + 1;
+    int previous_left = kTrunkX;
+    for (int y = top; y <= bottom; ++y) {
+      const int heart = 5 + (y - c.top()) / 9;
+      // The bough slopes down and out, its tip drooping over the last two rows.
+      const int out = kBoughs[i].reach * std::min(y - top + 1, rows - 2) / std::max(1, rows - 2);
+      const int left = kTrunkX - heart - out;
+      for (int x = left; x <= c.right(); ++x) {
+        std::uint8_t colour = x >= kTrunkX - 7 ? ink::kInk : ink::kFir[0];
+        if (x < kTrunkX - 7) {
+          const bool upper_edge = x < previous_left;  // first row of the bough in this column
+          const bool outer = x < kTrunkX - heart - 1;
+          if (x == left) colour = ink::kFir[1];
+          if (upper_edge && outer) {
+            // Snow lies along the bough's upper edge, broken where needles poke through.
+            const int lump = (x * 7 + i * 3) % 5;
+            colour = lump == 0 ? ink::kFir[2] : ink::kSnow[lump == 1 ? 6 : 8];
+          } else if (x < previous_left + 2 && outer && (x * 3 + y) % 4 == 0) {
+            colour = ink::kSnow[5];  // a second row of snow here and there
+          }
+        }
+        c.set(x, y, colour);
+      }
+      previous_left = left;
     }
   }
 }
@@ -229,7 +269,7 @@ Canvas draw_landscape() {
   paint_fir(c, 268, 103, 112);
   paint_lake(c);
   paint_sleigh_tracks(c);
-  paint_drift(c);
+  paint_snow_drift(c, kLandscapeOffset);
   paint_deer(c, 162, 126);
   paint_fence(c, {20, 126}, {120, 120}, 6);
   paint_fence(c, {120, 120}, {160, 118}, 6);
@@ -242,6 +282,7 @@ Canvas draw_landscape() {
   paint_fir(c, 149, 112, 130);
   paint_fir(c, 126, 114, 129);
   paint_fir(c, 14, 108, 128);
+  paint_framing_spruce(c);
   return c;
 }
 

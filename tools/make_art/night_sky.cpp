@@ -149,4 +149,28 @@ void paint_field(Canvas& c, int offset) {
   }
 }
 
+void paint_snow_drift(Canvas& c, int offset) {
+  for (int x = c.left(); x <= c.right(); ++x) {
+    const int px = x + offset;
+    // The drift rises out of the village's gardens over its last columns and runs on through
+    // the valley, so the two pictures meet on one bank of snow.
+    const int rise16 = std::clamp((px + 60) * 16 / 50, 0, 16);
+    if (rise16 == 0) continue;
+    const int face_rows = (5 * rise16 + 8) / 16;
+    const int crest =
+        140 + (smooth_noise(px, 83, 88) - 128) / 14 + (px > 160 ? (px - 160) / 40 : 0);
+    for (int y = crest - 1; y <= crest + face_rows; ++y) {
+      const std::uint8_t here = c.at(x, y);
+      if (here < ink::kSnow[0] || here > ink::kSnow[15]) continue;
+      const int level = here - ink::kSnow[0];
+      const int rel = y - crest;
+      const int shaded =
+          rel < 0 ? std::min(level + 2, 15) : std::max(level - (face_rows - rel) * 2 / 3 - 1, 5);
+      // The shaded face ends in one row of checker where it meets the plain snow.
+      if (rel == face_rows && ((x + y) & 1) == 0) continue;
+      c.set(x, y, ink::kSnow[shaded]);
+    }
+  }
+}
+
 }  // namespace veldorin::art

@@ -43,4 +43,8 @@ int field_top(int panorama_x);
 int field_level16(int panorama_x, int y, int top);
 void paint_field(Canvas& canvas, int offset);
 
+// A long drift across the foreground, its crest lit and its face toward us in shade: across the
+// whole valley, rising out of the last columns of the village.
+void paint_snow_drift(Canvas& canvas, int offset);
+
 }  // namespace veldorin::art

@@ -131,23 +131,32 @@ void paint_door(Canvas& c, const Box& d, const Ramp* pane, bool wreath) {
   }
 }
 
-void paint_light_pool(Canvas& c, int cx, int top, int half_width, int depth, const Ramp& w) {
+void paint_light_pool(Canvas& c, const Box& glass, int top, int depth, bool cross, const Ramp& w) {
   const std::uint8_t shadow = ink::kSnow[ink::kHouseShadowSnowLevel];
-  for (int y = top; y < top + depth; ++y) {
-    // The patch of light widens as it falls away from the wall and fades toward its rim.
-    const int row = y - top;
-    const int half = half_width + row * 3 / depth;
-    for (int x = cx - half; x <= cx + half; ++x) {
-      const int u = (x - cx) * 16 / (half + 1), v = (row + 1) * 16 / (depth + 1);
-      const int amount = 30 - (u * u + v * v) * 30 / 256;  // 0..30: none, faint, bright
-      if (amount <= 0 || c.at(x, y) != shadow) continue;
+  const int mid2 = glass.x0 + glass.x1;
+  for (int r = 0; r < depth; ++r) {
+    const int y = top + r;
+    // The window's shape thrown on the snow: a little narrower than the glass near the wall,
+    // spreading as it falls away toward us.
+    const int left = glass.x0 + 1 - r / 2, right = glass.x1 - 1 + r / 2;
+    // Full light from the panes, a rim of the fainter glow round them, and a last row that
+    // breaks up into the shade.
+    const int base = r < depth - 3 ? 4 : (r < depth - 1 ? 2 : 1);
+    // The cross bars throw their shadows into the pool.
+    const bool transom = cross && r == depth * 2 / 5;
+    for (int x = left; x <= right; ++x) {
+      if (c.at(x, y) != shadow) continue;
+      int q = base;
+      const bool rim = x == left || x == right;
+      const bool mullion = cross && std::abs(2 * x - mid2) <= 1;
+      if (rim || mullion || transom) q = std::min(q, 2);
       // Only the shadowed snow changes, and both glow colours equal it while the window is
       // dark, so a dark window's pool is invisible.
-      if (amount >= 16) {
-        c.set(x, y, w[dither_on(amount - 16, x, y) ? ink::kSnowGlowStrong : ink::kSnowGlowWeak]);
-      } else if (dither_on(amount, x, y)) {
+      const bool seam = ((x + y) & 1) != 0;
+      if (q >= 4 || (q == 3 && seam))
+        c.set(x, y, w[ink::kSnowGlowStrong]);
+      else if (q >= 2 || (q == 1 && seam))
         c.set(x, y, w[ink::kSnowGlowWeak]);
-      }
     }
   }
 }

@@ -44,9 +44,11 @@ void paint_window(Canvas& c, const Box& glass, const Ramp& window, bool cross, b
 // when asked for.
 void paint_door(Canvas& c, const Box& door, const Ramp* pane, bool wreath);
 
-// A pool of window light on the snow below (cx, top): converts the snow shades that the glow
-// colours stand in for, densest near the window.
-void paint_light_pool(Canvas& c, int cx, int top, int half_width, int depth, const Ramp& window);
+// The light of the window glass thrown on the snow from row top on, depth rows toward us, with
+// the shadows of its cross bars when it has them: converts the snow shade that the glow colours
+// stand in for, brightest near the wall.
+void paint_light_pool(Canvas& c, const Box& glass, int top, int depth, bool cross,
+                      const Ramp& window);
 
 // Short icicles and snow drips along the lower edge of a trim.
 void paint_icicles(Canvas& c, const Profile& edge, int offset, int x0, int x1,

@@ -206,23 +206,38 @@ bool write_previews(const std::string& dir) {
   };
 
   const Screen opening = screen_with(first);
-  return write_screen_png(out("1-fade-in.png"), opening, blend(black, dusk, 150, 300), zoom) &&
-         write_screen_png(out("2-first-picture.png"), opening, dusk, zoom) &&
-         write_screen_png(out("3-mid-scroll.png"), scroll_frame(first, village, 79), dusk, zoom) &&
-         write_screen_png(out("4-late-scroll.png"), scroll_frame(first, village, 139), dusk,
-                          zoom) &&
-         write_screen_png(out("5-dusk.png"), scene, dusk, zoom) &&
-         write_screen_png(out("6-night.png"), scene, night, zoom) &&
-         write_screen_png(out("7-late.png"), scene, late, zoom) &&
-         write_screen_png(out("8-strings-dark.png"), strung, dark_lamps, zoom) &&
-         write_screen_png(out("9-light-show.png"), strung, show_lamps, zoom) &&
-         write_screen_png(out("10-finale.png"), strung, lit_lamps, zoom) &&
-         write_screen_png(out("11-white-out.png"), strung, blend(lit_lamps, white, 50, 100),
-                          zoom) &&
-         write_screen_png(out("12-caption-fading-in.png"), caption_screen(), caption_at(32),
-                          zoom) &&
-         write_screen_png(out("13-caption.png"), caption_screen(), caption_at(63), zoom) &&
-         write_screen_png(out("scene-2x.png"), strung, lit_lamps, 2);
+  struct Shot {
+    const char* name;
+    Screen screen;
+    Palette palette;
+  };
+  const Shot shots[] = {
+      {"1-fade-in", opening, blend(black, dusk, 150, 300)},
+      {"2-first-picture", opening, dusk},
+      // Frame 49, about 12 s into the show: the village's right edge meets the valley's left.
+      {"3-scroll-join", scroll_frame(first, village, 49), dusk},
+      {"3-mid-scroll", scroll_frame(first, village, 79), dusk},
+      {"4-late-scroll", scroll_frame(first, village, 139), dusk},
+      {"5-dusk", scene, dusk},
+      {"6-night", scene, night},
+      {"7-late", scene, late},
+      {"8-strings-dark", strung, dark_lamps},
+      {"9-light-show", strung, show_lamps},
+      {"10-finale", strung, lit_lamps},
+      {"11-white-out", strung, blend(lit_lamps, white, 50, 100)},
+      {"12-caption-fading-in", caption_screen(), caption_at(32)},
+      {"13-caption", caption_screen(), caption_at(63)},
+  };
+  // Every phase at 4x for the detail and at 1x as it first meets the eye.
+  std::filesystem::create_directories(std::filesystem::path(dir) / "1x", error);
+  for (const Shot& shot : shots) {
+    const std::string name = std::string(shot.name) + ".png";
+    if (!write_screen_png(out(name.c_str()), shot.screen, shot.palette, zoom) ||
+        !write_screen_png((std::filesystem::path(dir) / "1x" / name).string(), shot.screen,
+                          shot.palette, 1))
+      return false;
+  }
+  return write_screen_png(out("scene-2x.png"), strung, lit_lamps, 2);
 }
 
 }  // namespace veldorin::art

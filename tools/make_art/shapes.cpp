@@ -7,7 +7,9 @@ namespace veldorin::art {
 
 namespace {
 constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-}
+// The share of a step, in sixteenths, over which a ramp's two neighbouring shades are mixed.
+constexpr int kSeamFrom16 = 6, kSeamTo16 = 10;
+}  // namespace
 
 int bayer_threshold(int x, int y) {
   return kBayer[y & 3][x & 3];
@@ -24,7 +26,11 @@ std::uint8_t Ramp::operator[](int level) const {
 std::uint8_t Ramp::pick(int level16, int x, int y) const {
   const int floor_level = level16 >= 0 ? level16 / 16 : -((15 - level16) / 16);
   const int fraction = level16 - floor_level * 16;
-  return (*this)[floor_level + (dither_on(fraction, x, y) ? 1 : 0)];
+  // Most of a step is flat colour; only a narrow seam where one shade gives way to the next is
+  // broken into a checker, the way a hand-set ramp blends two bands without a screen door.
+  if (fraction < kSeamFrom16) return (*this)[floor_level];
+  if (fraction >= kSeamTo16) return (*this)[floor_level + 1];
+  return (*this)[floor_level + ((x + y) & 1)];
 }
 
 std::vector<Point> line_pixels(Point a, Point b) {

@@ -22,8 +22,8 @@ struct Ramp {
   int count = 1;
   std::uint8_t operator[](int level) const;
   std::uint8_t last() const { return static_cast<std::uint8_t>(first + count - 1); }
-  // level16 is a shade in sixteenths of a step; the fraction is spread over a 4 x 4 ordered
-  // dither, so a gradient shows as a fine even pattern instead of bands.
+  // level16 is a shade in sixteenths of a step: flat bands of the ramp's colours, with a one-in-
+  // two checker only in the narrow seam between two bands.
   std::uint8_t pick(int level16, int x, int y) const;
 };
 

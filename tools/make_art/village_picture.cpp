@@ -9,6 +9,7 @@
 #include "light_string_table.h"
 #include "night_sky.h"
 #include "paint_kit.h"
+#include "preview.h"
 #include "scene_layout.h"
 #include "seeded_random.h"
 #include "shapes.h"
@@ -23,7 +24,8 @@ constexpr Gable kMiddleHouse{{152, 90}, {170, 78}, {191, 90}};
 constexpr Gable kRightHouse{{203, 90}, {226, 77}, {250, 90}};
 constexpr Gable kBackHouse{{147, 78}, {174, 70}, {190, 78}};
 
-constexpr int kMoonX = 296, kMoonY = 61, kMoonRadius = 6;
+// Low enough that its whole halo, 18 rows out, lies inside the band.
+constexpr int kMoonX = 296, kMoonY = 70, kMoonRadius = 6;
 
 // The top of the snow in front of the houses: the strands of lights come down to it.
 const Profile& ground_line() {
@@ -45,7 +47,8 @@ const Profile& ground_line() {
                              {262, 118},
                              {275, 115},
                              {300, 114},
-                             {321, 116}});
+                             // The valley's snow field goes on from here at row 113.
+                             {321, 113}});
   return line;
 }
 int ground_at(int x) {
@@ -59,13 +62,13 @@ void paint_moon(Canvas& c) {
       const int d2 = (x - kMoonX) * (x - kMoonX) + (y - kMoonY) * (y - kMoonY);
       const std::uint8_t here = c.at(x, y);
       if (here < sky_first || here > sky_last) continue;
-      // The halo thins out into the sky: solid close in, then ever fewer pixels.
-      const int d = d2 < 64 ? 8 : (d2 < 400 ? 8 + (d2 - 64) * 10 / 336 : 18);
-      if (d < 10)
+      // The halo in rings: the inner glow, the outer glow, each ring joined to the next by a
+      // checker, and the last one thinning to one pixel in four before the plain sky.
+      const bool checker = ((x + y) & 1) == 0;
+      const bool sparse = (x & 1) == 0 && ((y + x / 2) & 1) == 0;
+      if (d2 < 100 || (d2 < 132 && checker))
         c.set(x, y, ink::kMoon[4]);
-      else if (d < 12 && dither_on(16 - (d - 10) * 4, x, y))
-        c.set(x, y, ink::kMoon[4]);
-      else if (d < 18 && dither_on(12 - (d - 10) * 3 / 2, x, y))
+      else if (d2 < 196 || (d2 < 256 && checker) || (d2 < 324 && sparse))
         c.set(x, y, ink::kMoon[5]);
     }
   }
@@ -98,8 +101,10 @@ void paint_ground(Canvas& c) {
       // The houses' shade: the moon stands behind them, so it falls toward us and to the left.
       const int reach = 10 + ripple / 64;
       if (depth < reach + 3 && under_house(x + depth * 2 / 3)) {
-        const int edge = depth - reach;  // negative inside, 0..2 the soft edge
-        if (edge < 0 || dither_on(12 - edge * 5, x, y)) level16 = ink::kHouseShadowSnowLevel * 16;
+        const int edge = depth - reach;  // negative inside, 0 the edge
+        // A crisp shadow with one row of checker along its edge.
+        if (edge < 0 || (edge == 0 && ((x + y) & 1) == 0))
+          level16 = ink::kHouseShadowSnowLevel * 16;
       }
       if (depth == 0)
         level16 = under_house(x) ? 11 * 16 : 14 * 16;
@@ -254,19 +259,28 @@ void paint_chimney(Canvas& c) {
     c.set(x, 68, ink::kSnow[x > 124 ? 15 : 13]);
     if (x > 116 && x < 130) c.set(x, 67, ink::kSnow[x > 123 ? 14 : 12]);
   }
-  // Smoke: puffs that grow, thin out and drift to the left as they rise.
+  // Smoke: puffs that grow, thin out and bend away to the left in the night air, flattening as
+  // they go, so the whole plume stays inside the band. Near the chimney a puff is solid with a
+  // checkered rim; further off only the checker is left, then one pixel in four.
   for (int i = 0; i < 6; ++i) {
-    const int px = 123 - i * i / 3 - i / 2;
-    const int py = 64 - i * 3;
-    const int r = 2 + i / 2;
-    const int density = 13 - i * 2;
-    fill_ellipse(px, py, r + 1, r, [&](int x, int y) {
-      if (y < kBandTop) return;
+    const int px = 122 - i * 3 - i * i / 4;
+    const int py = 65 - i * 2;
+    const int rx = 2 + i * 2 / 3, ry = 1 + i / 2;
+    fill_ellipse(px, py, rx + 1, ry, [&](int x, int y) {
+      if (y < kBandTop + 2) return;
       const std::uint8_t here = c.at(x, y);
-      if (here < ink::kSky[0] || here > ink::kSky.last()) return;
-      if (!dither_on(density, x, y)) return;
+      // Over the sky, and over the stars, which the smoke veils.
+      const bool star = here >= ink::kStarBright[0] && here <= ink::kStarFaint.last();
+      if (!star && (here < ink::kSky[0] || here > ink::kSky.last())) return;
+      const int dx = x - px, dy = y - py;
+      const bool core = dx * dx * (ry + 1) * (ry + 1) + dy * dy * (rx + 2) * (rx + 2) <
+                        (rx + 2) * (rx + 2) * (ry + 1) * (ry + 1) / 3;
+      const bool checker = ((x + y) & 1) == 0;
+      const bool sparse = (x & 1) == 0 && ((y + x / 2) & 1) == 0;
+      const bool on = i < 3 ? (core || checker) : (i < 5 ? checker : sparse);
+      if (!on) return;
       const int shade = i < 2 ? 2 : (i < 4 ? 1 : 0);
-      c.set(x, y, ink::kSmoke[x > px ? std::min(shade + 1, 2) : shade]);
+      c.set(x, y, ink::kSmoke[y < py ? std::min(shade + 1, 2) : shade]);
     });
   }
 }
@@ -294,27 +308,76 @@ bool is_carrier(std::uint8_t colour) {
          colour == ink::kInk || colour == ink::kCoal;
 }
 
+// The board under a strand's halo. The green strands run along the roofs: they wind through fir
+// garlands of nearly their lit halo's colour, in which the halo vanishes, so a lit strand shows
+// as one line of bulbs rather than a braid of dots three rows deep. The red ones hang down the
+// walls in curtains: they hang on light planks, so that unlit their dark bulbs stand out one by
+// one instead of massing into a black mesh.
+std::uint8_t board_under(int colour) {
+  const int core = colour & ~1;
+  if (core == 178 || core == 182 || core == 186 || core == 190) return ink::kFir[5];
+  return ink::kWood[ink::kStrandPlank];
+}
+
+std::vector<Point> halo_pixels(const LightString& s) {
+  std::vector<Point> out;
+  if (!s.beam) {
+    if (s.colour % 2 == 1) out = line_pixels({s.x1, s.y1}, {s.x2, s.y2});
+    return out;
+  }
+  for (const Point& d : {Point{-1, 0}, Point{1, 0}, Point{0, -1}, Point{0, 1}}) {
+    for (const Point& p : line_pixels({s.x1 + d.x, s.y1 + d.y}, {s.x2 + d.x, s.y2 + d.y}))
+      out.push_back(p);
+  }
+  return out;
+}
+
 // Every strand of the houses lies on wood, brick or fir: where one still crosses anything else
-// (snow on a roof, the foot of a wall), a dark batten is put under it, and the wire itself runs
-// dark between the lamps, so an unlit strand reads as wire on wood and a lit one as bulbs on it.
+// (snow on a roof, the foot of a wall), a batten is put under it. Its halo lines lie on the
+// board that suits them, its own line is the dark wire, unbroken, so that before the bulbs are
+// drawn a strand reads as a bare wire on its board; and the two accent lamps, which keep light
+// colours while the others are dark, lie on wood of nearly those colours, so that they read as
+// part of the wood until they are lit.
 void paint_string_carriers(Canvas& c) {
   for (const LightString& s : kLightStrings) {
     if (s.colour >= 196) continue;  // the tree's lamps hang in its boughs
-    const Point a{s.x1, s.y1}, b{s.x2, s.y2};
-    std::vector<Point> reach = line_pixels(a, b);
-    if (s.beam) {
-      for (const Point& d : {Point{-1, 0}, Point{1, 0}, Point{0, -1}, Point{0, 1}}) {
-        for (const Point& p : line_pixels({a.x + d.x, a.y + d.y}, {b.x + d.x, b.y + d.y}))
-          reach.push_back(p);
-      }
-    }
+    std::vector<Point> reach = line_pixels({s.x1, s.y1}, {s.x2, s.y2});
+    for (const Point& p : halo_pixels(s)) reach.push_back(p);
     for (const Point& p : reach) {
       if (!is_carrier(c.at(p.x, p.y))) c.set(p.x, p.y, ink::kWood[3]);
     }
   }
+  // The casing down the left of the middle door, which the accent line runs along.
+  for (int y = 93; y <= 121; ++y) {
+    c.set(170, y, ink::kWood[1]);
+    c.set(171, y, ink::kWood[ink::kCreamTrim]);
+    c.set(172, y, ink::kWood[y % 6 == 0 ? 4 : ink::kCreamTrim]);
+  }
+  auto strand = [](const LightString& s) { return s.colour < 192; };
   for (const LightString& s : kLightStrings) {
-    if (s.colour >= 196 || !s.beam) continue;
+    if (!strand(s)) continue;
+    for (const Point& p : halo_pixels(s)) c.set(p.x, p.y, board_under(s.colour));
+  }
+  for (const LightString& s : kLightStrings) {
+    if (!strand(s) || (!s.beam && s.colour % 2 == 1)) continue;
     for (const Point& p : line_pixels({s.x1, s.y1}, {s.x2, s.y2})) c.set(p.x, p.y, ink::kInk);
+  }
+  // The short accent beam hangs on a weathered post, its gaps too.
+  for (const LightString& s : kLightStrings) {
+    if (s.colour != 194) continue;
+    for (const Point& p : line_pixels({s.x1, s.y1}, {s.x2, s.y2}))
+      c.set(p.x, p.y, ink::kWood[ink::kWeatheredTimber]);
+    for (const Point& p : halo_pixels(s)) c.set(p.x, p.y, ink::kWood[ink::kWeatheredTimber]);
+  }
+  // The accent lamps' own pixels, wherever the show draws them.
+  Screen lamps(static_cast<std::size_t>(kScreenWidth) * kScreenHeight, 0);
+  draw_light_strings(lamps);
+  for (int y = c.top(); y <= c.bottom(); ++y) {
+    for (int x = c.left(); x <= c.right(); ++x) {
+      const int lamp = lamps[static_cast<std::size_t>(y) * kScreenWidth + x];
+      if (lamp == 192) c.set(x, y, ink::kWood[ink::kCreamTrim]);
+      if (lamp == 194 || lamp == 195) c.set(x, y, ink::kWood[ink::kWeatheredTimber]);
+    }
   }
 }
 
@@ -460,9 +523,11 @@ void paint_fir_tree(Canvas& c) {
         const int from_bottom = bottom - y;
         if (from_bottom == 0) level16 = 6 + side / 4;  // the dark underside
         const bool inside = x > left && x < right;
-        // Snow lies thick on the boughs' moonlit side and only here and there in the shade.
+        // Snow lies thick on the boughs' moonlit side and only here and there in the shade, in
+        // clumps of a few pixels, broken where the needles poke through.
+        const int clump = smooth_noise(x * 2 + tier * 31, 5, 62) + side * 4;
         const bool snowy = from_bottom >= 1 && from_bottom <= 2 && inside &&
-                           (x * 3 + y * 7) % 5 != 0 && (side >= -6 || (x + 2 * y) % 4 == 0);
+                           (from_bottom == 1 ? clump > 90 : clump > 150);
         if (snowy) {
           const int s = 8 + (side + 16) / 6 + (from_bottom == 1 ? 1 : 0);
           c.set(x, y, ink::kSnow[s]);
@@ -643,12 +708,15 @@ Canvas draw_village() {
     for (int x = 48; x <= 252; ++x)
       for (int y = ground_at(x); y <= c.bottom(); ++y) c.set(x, y, ground.at(x, y));
   }
-  paint_light_pool(c, 69, 124, 9, 12, ink::kWindowDusk);
-  paint_light_pool(c, 90, 124, 9, 12, ink::kWindowNight);
-  paint_light_pool(c, 140, 122, 8, 11, ink::kWindowNight);
-  paint_light_pool(c, 166, 121, 6, 10, ink::kWindowDusk);
-  paint_light_pool(c, 217, 118, 9, 12, ink::kWindowNight);
+  // Each pool starts below the two lit rows along the foot of its wall and ends inside the
+  // houses' shade.
+  paint_light_pool(c, {64, 100, 74, 111}, 129, 9, true, ink::kWindowDusk);
+  paint_light_pool(c, {85, 100, 95, 111}, 128, 9, true, ink::kWindowNight);
+  paint_light_pool(c, {135, 101, 146, 111}, 125, 9, true, ink::kWindowNight);
+  paint_light_pool(c, {163, 99, 168, 110}, 123, 8, false, ink::kWindowDusk);
+  paint_light_pool(c, {211, 99, 223, 110}, 120, 9, true, ink::kWindowNight);
   paint_path(c);
+  paint_snow_drift(c, kVillageOffset);
   paint_shadow(c, 23, 128, 14, 2);
   paint_fir_tree(c);
   paint_snowman(c);

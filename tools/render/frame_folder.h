@@ -1,5 +1,6 @@
 // Every frame of the run as a numbered PNG picture (frame-000000.png for the first frame the
-// display composed, and so on) in a folder, scaled as the video is. The pictures are written by a
+// display composed, and so on, or at a rate of their own the pictures FramePacer deals out) in a
+// folder, scaled and cropped as the video is. The pictures are written by a
 // few threads beside the run into a hidden folder beside the one asked for, which takes its name
 // only when every picture is written: a failed or interrupted run leaves nothing under it.
 #pragma once

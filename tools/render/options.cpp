@@ -123,6 +123,27 @@ const std::vector<OptionEntry>& option_table() {
        }},
       {"--square-pixels", nullptr, "leave out the 1.2 of --scale",
        [](Options& o, const std::string&, std::string&) { return set(o.square_pixels); }},
+      {"--crop", "band", "video and frames of rows 50-149 only (none: all)",
+       [](Options& o, const std::string& v, std::string& error) {
+         if (v == "band" || v == "none") {
+           o.crop_band = v == "band";
+           return true;
+         }
+         error = "bad crop '" + v + "' for --crop (want band or none)";
+         return false;
+       }},
+      {"--fps", "RATE", "video and frame rate (60, 29.97, 30000/1001; show)",
+       [](Options& o, const std::string& v, std::string& error) {
+         FrameRate rate;
+         if (parse_frame_rate(v, rate)) {
+           o.fps = rate;
+           return true;
+         }
+         error = "bad rate '" + v + "' for --fps (want frames a second from " +
+                 std::to_string(MIN_FPS) + " to " + std::to_string(MAX_FPS) +
+                 ", as 60, 29.97 or 30000/1001, or show)";
+         return false;
+       }},
       {"--until", "T", "end the show at T as closing the window would",
        [](Options& o, const std::string& v, std::string& error) {
          platform::Cycles at = 0;
@@ -256,6 +277,13 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
       value = argv[++i];
     }
     if (!entry->take(o, value, error)) return std::nullopt;
+  }
+  if (o.fps && o.video_file && video_format_for(*o.video_file)->codec == VideoCodec::gif &&
+      o.fps->numerator > GIF_MAX_FPS * o.fps->denominator) {
+    error = "a GIF plays at most " + std::to_string(GIF_MAX_FPS) +
+            " frames a second (its frame times are whole hundredths): give --fps " +
+            std::to_string(GIF_MAX_FPS) + " or less";
+    return std::nullopt;
   }
   return o;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_rate.h"
 #include "platform/host.h"
 
 namespace veldorin::render {
@@ -37,6 +38,10 @@ struct Options {
   // 1.2 times as many rows unless the pixels are square.
   int scale = 4;
   bool square_pixels = false;
+  // --crop band: the video and the frames show only the scene's band of rows.
+  bool crop_band = false;
+  // --fps: the video's and the frames' rate; none, the display's own (a GIF's: half of it).
+  std::optional<FrameRate> fps;
   std::optional<platform::Cycles> until;
   // --loop N: the show N times back to back, each run from a fresh start, while each ends by
   // itself.
@@ -49,6 +54,9 @@ struct Options {
 };
 
 inline constexpr int MAX_SCALE = 8;
+// A GIF's frame times are whole hundredths of a second, and viewers hold a frame of one hundredth
+// for a tenth: two hundredths a frame is the fastest a GIF plays as made.
+inline constexpr int GIF_MAX_FPS = 50;
 inline constexpr std::int64_t MAX_RUNS = 100000;
 
 // Parses argv; on a usage error sets `error` to a one-line message.

@@ -157,15 +157,27 @@ void Outputs::start(platform::VirtualHost& host) {
   }
   // A video or frames that cannot be made do not stop the run: everything else asked for is
   // still written. What stops them is told as soon as it is known.
-  const PictureShape shape{options_.scale, options_.square_pixels};
+  PictureShape shape{options_.scale, options_.square_pixels};
+  if (options_.crop_band) {
+    shape.first_row = BAND_FIRST_ROW;
+    shape.rows = BAND_ROWS;
+  }
+  const FrameRate display = display_frame_rate();
   if (options_.video_file) {
-    video_.emplace(*options_.video_file, *video_format_for(*options_.video_file), shape, ffmpeg_);
+    const VideoFormat format = *video_format_for(*options_.video_file);
+    // A GIF takes every second frame unless told otherwise (see GIF_MAX_FPS).
+    const FrameRate own = format.codec == VideoCodec::gif
+                              ? FrameRate{display.numerator, display.denominator * 2}
+                              : display;
+    video_pacer_.emplace(options_.fps.value_or(own));
+    video_.emplace(*options_.video_file, format, shape, video_pacer_->rate(), ffmpeg_);
     if (!video_->start()) {
       tell(video_->error());
       video_told_ = true;
     }
   }
   if (options_.frames_dir) {
+    frames_pacer_.emplace(options_.fps.value_or(display));
     frames_.emplace(*options_.frames_dir, shape);
     if (!frames_->start()) {
       tell(frames_->error());
@@ -176,14 +188,18 @@ void Outputs::start(platform::VirtualHost& host) {
 
 void Outputs::on_frame(platform::Cycles at, const platform::DisplaySource& source) {
   if (video_) {
-    video_->add_frame(source);
+    for (std::int64_t n = video_pacer_->pictures_of_next_frame(); n > 0; --n) {
+      video_->add_frame(source);
+    }
     if (video_->failed() && !video_told_) {
       tell(video_->error());
       video_told_ = true;
     }
   }
   if (frames_) {
-    frames_->add_frame(source);
+    for (std::int64_t n = frames_pacer_->pictures_of_next_frame(); n > 0; --n) {
+      frames_->add_frame(source);
+    }
     if (!frames_told_ && frames_->failed()) {
       tell(frames_->error());
       frames_told_ = true;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frame_folder.h"
+#include "frame_rate.h"
 #include "options.h"
 #include "output_file.h"
 #include "platform/virtual/virtual_host.h"
@@ -57,8 +58,10 @@ class Outputs {
   std::unique_ptr<TraceBuffer> trace_buffer_;
   std::unique_ptr<std::ostream> trace_;
   std::optional<VideoWriter> video_;
+  std::optional<FramePacer> video_pacer_;
   bool video_told_ = false;
   std::optional<FrameFolder> frames_;
+  std::optional<FramePacer> frames_pacer_;
   bool frames_told_ = false;
   std::size_t next_snapshot_ = 0;
   std::size_t next_dump_ = 0;

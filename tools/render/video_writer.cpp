@@ -20,21 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A GIF keeps every second frame: its frame times are whole hundredths of a second, and viewers
-// hold a frame of one hundredth (every other frame at the display's rate) for a tenth.
-constexpr std::int64_t GIF_FRAME_STEP = 2;
-
-// The display's exact frame rate, as a fraction of whole numbers, over `step` frames.
-std::string frame_rate(std::int64_t step) {
-  return std::to_string(platform::PIXEL_CLOCK_HZ) + "/" +
-         std::to_string(platform::FRAME_PIXEL_CLOCKS * step);
-}
-
-// Samples of sound lasting as long as `frames` frames, rounded to the nearest sample.
-std::int64_t samples_for(std::int64_t frames, int rate_hz) {
-  // Whole days of frames at any usual rate stay well inside 64 bits.
-  const std::int64_t clocks = frames * platform::FRAME_PIXEL_CLOCKS * rate_hz;
-  return (clocks + platform::PIXEL_CLOCK_HZ / 2) / platform::PIXEL_CLOCK_HZ;
+// Samples of sound lasting as long as `frames` pictures at `rate`, rounded to the nearest sample.
+std::int64_t samples_for(std::int64_t frames, FrameRate rate, int rate_hz) {
+  // A rate given as a fraction of large terms takes the product past 64 bits.
+  __extension__ typedef __int128 Wide;
+  const Wide length = Wide{frames} * rate.denominator * rate_hz;
+  return static_cast<std::int64_t>((length + rate.numerator / 2) / rate.numerator);
 }
 
 // The encoders' threads: beyond a few they only wait for each other, and a render shares the
@@ -71,18 +62,19 @@ const char* picture_muxer(VideoCodec codec) {
 }
 
 std::vector<std::string> encoder_command(const std::string& ffmpeg, const VideoFormat& format,
-                                         const PictureShape& shape,
+                                         const PictureShape& shape, FrameRate rate,
                                          const std::string& picture_path) {
   const std::string size = std::to_string(shape.width()) + ":" + std::to_string(shape.height());
   std::vector<std::string> args = {ffmpeg, "-hide_banner", "-loglevel", "error", "-y"};
   if (format.codec == VideoCodec::gif) {
     // Pictures of colour indexes with their palette, one after the other.
-    args.insert(args.end(), {"-f", "image2pipe", "-c:v", "bmp", "-framerate",
-                             frame_rate(GIF_FRAME_STEP), "-i", "pipe:0"});
+    args.insert(args.end(),
+                {"-f", "image2pipe", "-c:v", "bmp", "-framerate", rate.fraction(), "-i", "pipe:0"});
   } else {
+    // The screen's rows the picture shows, at their size: ffmpeg scales them.
     args.insert(args.end(), {"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size",
-                             std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT),
-                             "-framerate", frame_rate(1), "-i", "pipe:0"});
+                             std::to_string(SCREEN_WIDTH) + "x" + std::to_string(shape.rows),
+                             "-framerate", rate.fraction(), "-i", "pipe:0"});
   }
   // BT.709 in the limited range, and said so, as players assume for pictures of this size.
   const std::vector<std::string> colour = {"-pix_fmt",         "yuv420p", "-colorspace", "bt709",
@@ -139,11 +131,12 @@ std::vector<std::string> muxer_command(const std::string& ffmpeg, const VideoFor
 
 }  // namespace
 
-VideoWriter::VideoWriter(std::string path, VideoFormat format, PictureShape shape,
+VideoWriter::VideoWriter(std::string path, VideoFormat format, PictureShape shape, FrameRate rate,
                          std::string ffmpeg)
     : path_(fs::absolute(path).string()),
       format_(format),
       shape_(shape),
+      rate_(rate),
       ffmpeg_(std::move(ffmpeg)),
       out_("the video", path_) {}
 
@@ -210,7 +203,7 @@ bool VideoWriter::start() {
   std::string why;
   picture_path_ = hidden_file(std::string(".") + picture_muxer(format_.codec));
   if (picture_path_.empty()) return false;
-  if (!encoder_.start(encoder_command(ffmpeg_, format_, shape_, picture_path_), true, why)) {
+  if (!encoder_.start(encoder_command(ffmpeg_, format_, shape_, rate_, picture_path_), true, why)) {
     remove_temporaries();
     if (encoder_.not_found()) why += "; install the Debian package \"ffmpeg\"";
     return fail(why);
@@ -219,10 +212,9 @@ bool VideoWriter::start() {
 }
 
 void VideoWriter::add_frame(const platform::DisplaySource& source) {
-  const std::int64_t frame = frames_++;
+  ++frames_;
   if (failed_ || !encoder_.running()) return;
   if (format_.codec == VideoCodec::gif) {
-    if (frame % GIF_FRAME_STEP != 0) return;
     const auto palette = palette_of(source.pixels != nullptr ? source.registers : nullptr);
     if (source.pixels != nullptr) {
       // ffmpeg's GIF encoder gives every colour register one entry of its own table and shows
@@ -256,15 +248,17 @@ void VideoWriter::add_frame(const platform::DisplaySource& source) {
 }
 
 void VideoWriter::rgb_screen(const platform::DisplaySource& source) {
-  feed_.assign(static_cast<std::size_t>(SCREEN_PIXELS) * 3, 0);
+  feed_.assign(static_cast<std::size_t>(SCREEN_WIDTH) * static_cast<std::size_t>(shape_.rows) * 3,
+               0);
   if (source.pixels != nullptr && source.registers != nullptr) {
     std::array<std::array<std::uint8_t, 3>, 256> colours{};
     for (int i = 0; i < 256; ++i) {
       for (int c = 0; c < 3; ++c)
         colours[i][c] = platform::expand_component(source.registers[i][c]);
     }
-    for (int i = 0; i < SCREEN_PIXELS; ++i) {
-      const auto& colour = colours[source.pixels[i]];
+    const std::uint8_t* shown = source.pixels + shape_.first_row * SCREEN_WIDTH;
+    for (int i = 0; i < SCREEN_WIDTH * shape_.rows; ++i) {
+      const auto& colour = colours[shown[i]];
       std::memcpy(&feed_[static_cast<std::size_t>(i) * 3], colour.data(), 3);
     }
   }
@@ -311,7 +305,7 @@ bool VideoWriter::mux(const VideoSound* sound) {
   }
   if (sound != nullptr) {
     // Exactly as long as the picture; little-endian whatever the machine.
-    std::int64_t left = samples_for(frames_, sound->sample_rate_hz);
+    std::int64_t left = samples_for(frames_, rate_, sound->sample_rate_hz);
     std::vector<std::int16_t> samples(4800);
     std::vector<std::uint8_t> bytes(samples.size() * 2);
     while (left > 0) {

@@ -1,4 +1,5 @@
-// A video of the run for sharing: every composed frame at the display's own frame rate, scaled
+// A video of the run for sharing: its pictures at a frame rate of their own (the display's, or one
+// a player takes, each picture the newest frame composed by its moment; see FramePacer), scaled
 // sharp (nearest neighbour) to the picture shape, encoded by ffmpeg in the kind the file name asks
 // for, with the show's sound laid under it when the kind carries sound.
 #pragma once
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "frame_rate.h"
 #include "output_file.h"
 #include "picture_shape.h"
 #include "platform/host.h"
@@ -29,14 +31,15 @@ class VideoWriter {
  public:
   // `ffmpeg`: the program that encodes, found beforehand (see find_program); empty when it is not
   // installed.
-  VideoWriter(std::string path, VideoFormat format, PictureShape shape, std::string ffmpeg);
+  VideoWriter(std::string path, VideoFormat format, PictureShape shape, FrameRate rate,
+              std::string ffmpeg);
   ~VideoWriter();
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 
   // Starts the encoder. False (see error()) when it cannot; frames given later are then dropped.
   bool start();
-  // The next frame, as composed; a source without pixels is a black frame.
+  // The next picture, the screen as composed; a source without pixels is a black picture.
   void add_frame(const platform::DisplaySource& source);
   // Ends the picture, lays `sound` under it (none: a silent video) and puts the file in place
   // (into a device, by copying it). What was at the path stays as it was when this fails.
@@ -45,7 +48,7 @@ class VideoWriter {
   bool failed() const { return failed_; }
   // One line: what went wrong first.
   const std::string& error() const { return error_; }
-  // Frames of the display given so far.
+  // Pictures given so far.
   std::int64_t frames() const { return frames_; }
   // Whether the kind of video carries sound.
   bool has_sound() const { return format_.codec != VideoCodec::gif; }
@@ -61,6 +64,7 @@ class VideoWriter {
   std::string path_;
   VideoFormat format_;
   PictureShape shape_;
+  FrameRate rate_;
   std::string ffmpeg_;
   OutputFile out_;
   std::string picture_path_;  // the encoded picture alone, before the sound is added
