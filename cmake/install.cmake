@@ -8,8 +8,8 @@ foreach(name ${VELDORIN_DATA_NAMES})
   install(FILES ${VELDORIN_DATA_DIR}/${name} DESTINATION ${VELDORIN_DATA_SUBDIR})
 endforeach()
 
-# The icon: a corner of the finished scene, drawn by make_art from the same pictures as the data
-# files, so that it follows the artwork.
+# The icon: a lit fir tree on a tile of night sky, drawn by make_art (pixel by pixel at 16 and 32,
+# from shapes at each larger size).
 set(VELDORIN_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
 set(VELDORIN_ICON_SIZES 16 32 48 64 128 256)
 set(icon_files)
@@ -41,7 +41,8 @@ foreach(page veldorin.6 veldorin-render.1)
 endforeach()
 add_custom_target(veldorin_manuals ALL DEPENDS ${manual_files})
 
-install(FILES ${PROJECT_SOURCE_DIR}/dist/veldorin.metainfo.xml
+# The AppStream description, named after its id as software centres look for it.
+install(FILES ${PROJECT_SOURCE_DIR}/dist/org.veldorin.Veldorin.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The licence and the changelog under the names Debian gives them.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)

@@ -5,7 +5,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veldorin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Veldorin developers")
-set(CPACK_PACKAGE_CONTACT "The Veldorin developers <veldorin@users.noreply.example.org>")
+set(CPACK_PACKAGE_CONTACT "The Veldorin developers <developers@veldorin.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "self-running Christmas-night show with lights and carols")
 set(CPACK_PACKAGE_DESCRIPTION
     "A village scene on Christmas night, on a screen of 320 x 200 pixels\n"
@@ -30,7 +30,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # veldorin_VERSION_ARCH.deb
 # Not "games": Debian keeps those in /usr/games, and the render tool is no game.
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://veldorin.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # ffmpeg is started by veldorin-render only for its videos.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS ffmpeg)

@@ -45,9 +45,13 @@ field() { dpkg-deb -f "$deb" "$1"; }
 for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
   field Depends | grep -q "\b$library (>= " || fail "Depends lacks $library: $(field Depends)"
 done
-for name in Maintainer Section Description; do
+for name in Maintainer Section Description Homepage; do
   [ -n "$(field $name)" ] || fail "no $name in: $info"
 done
+# A maintainer a user can write to: a name and an address, none of the reserved example domains.
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\ ]+@[a-z0-9.-]+\.[a-z]+\>$ ]] &&
+  ! [[ "$(field Maintainer)" =~ example|invalid|localhost ]] ||
+  fail "the Maintainer is no name and address: '$(field Maintainer)'"
 
 # The files.
 root="$work/root"
@@ -101,7 +105,7 @@ for size in 16 32 48 64 128 256; do
   file -b "$icon" 2>/dev/null | grep -q "^PNG image data, $size x $size," ||
     fail "the ${size}x$size icon: $(file -b "$icon" 2>&1)"
 done
-metainfo="$root/usr/share/metainfo/veldorin.metainfo.xml"
+metainfo="$root/usr/share/metainfo/org.veldorin.Veldorin.metainfo.xml"
 grep -q '<launchable type="desktop-id">veldorin.desktop</launchable>' "$metainfo" 2>/dev/null ||
   fail "the AppStream description does not launch the desktop entry"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the AppStream description lacks $version"
@@ -125,7 +129,7 @@ usr/share/doc/veldorin/examples/veldorin-kiosk.service
 $(for s in 128 16 256 32 48 64; do echo "usr/share/icons/hicolor/${s}x$s/apps/veldorin.png"; done)
 usr/share/man/man1/veldorin-render.1.gz
 usr/share/man/man6/veldorin.6.gz
-usr/share/metainfo/veldorin.metainfo.xml
+usr/share/metainfo/org.veldorin.Veldorin.metainfo.xml
 usr/share/veldorin/VELD1.GFX
 usr/share/veldorin/VELD2.GFX
 usr/share/veldorin/VELDV1.PAL

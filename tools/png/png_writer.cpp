@@ -81,6 +81,18 @@ bool encode_png(int width, int height, const std::vector<std::uint8_t>& rgb,
       out, error);
 }
 
+bool encode_rgba_png(int width, int height, const std::vector<std::uint8_t>& rgba,
+                     std::vector<std::uint8_t>& out, std::string& error) {
+  return encode_rows(
+      height, static_cast<std::size_t>(width) * 4, rgba.data(),
+      [&](png_structp png, png_infop info) {
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                     8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+      },
+      out, error);
+}
+
 bool encode_indexed_png(int width, int height, const std::vector<std::uint8_t>& indexes,
                         const std::array<std::uint8_t, 256 * 3>& palette, bool fast,
                         std::vector<std::uint8_t>& out, std::string& error) {
@@ -107,6 +119,13 @@ bool write_png(const std::string& path, int width, int height,
   std::vector<std::uint8_t> bytes;
   std::string ignored;
   return encode_png(width, height, rgb, bytes, ignored) && write_bytes(path, bytes);
+}
+
+bool write_rgba_png(const std::string& path, int width, int height,
+                    const std::vector<std::uint8_t>& rgba) {
+  std::vector<std::uint8_t> bytes;
+  std::string ignored;
+  return encode_rgba_png(width, height, rgba, bytes, ignored) && write_bytes(path, bytes);
 }
 
 bool write_indexed_png(const std::string& path, int width, int height,

@@ -1,4 +1,5 @@
-// Writes 8-bit RGB pictures, and pictures of colour indexes with their palette, as PNG files.
+// Writes 8-bit RGB and RGBA pictures, and pictures of colour indexes with their palette, as PNG
+// files.
 #pragma once
 
 #include <array>
@@ -13,6 +14,11 @@ namespace veldorin::png {
 bool write_png(const std::string& path, int width, int height,
                const std::vector<std::uint8_t>& rgb);
 
+// rgba holds width * height * 4 bytes, row by row from the top, alpha not premultiplied. False
+// when the file cannot be written.
+bool write_rgba_png(const std::string& path, int width, int height,
+                    const std::vector<std::uint8_t>& rgba);
+
 // indexes holds width * height colour numbers, row by row from the top; palette the 256 colours
 // as red, green, blue bytes. Exact and small for a picture of few colours. `fast` trades a little
 // size for speed (many pictures in a row). False when the file cannot be written.
@@ -25,6 +31,8 @@ bool write_indexed_png(const std::string& path, int width, int height,
 // of its own anywhere.
 bool encode_png(int width, int height, const std::vector<std::uint8_t>& rgb,
                 std::vector<std::uint8_t>& out, std::string& error);
+bool encode_rgba_png(int width, int height, const std::vector<std::uint8_t>& rgba,
+                     std::vector<std::uint8_t>& out, std::string& error);
 bool encode_indexed_png(int width, int height, const std::vector<std::uint8_t>& indexes,
                         const std::array<std::uint8_t, 256 * 3>& palette, bool fast,
                         std::vector<std::uint8_t>& out, std::string& error);
