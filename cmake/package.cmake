@@ -34,5 +34,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://veldorin.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # ffmpeg is started by veldorin-render only for its videos.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS ffmpeg)
+# The window loads libXinerama at run time to list an X server's monitors for --display; without
+# it the show takes the screens SDL lists, so it is recommended, not required.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libxinerama1)
 
 include(CPack)

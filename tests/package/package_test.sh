@@ -45,6 +45,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
   field Depends | grep -q "\b$library (>= " || fail "Depends lacks $library: $(field Depends)"
 done
+# The monitor list for --display is loaded at run time, so no library check finds it.
+field Recommends | grep -q '\blibxinerama1\b' || fail "Recommends lacks libxinerama1: $(field Recommends)"
 for name in Maintainer Section Description Homepage; do
   [ -n "$(field $name)" ] || fail "no $name in: $info"
 done
