@@ -113,9 +113,11 @@ class ClearingOutput : public std::streambuf {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A file grown past the limit of `ulimit -f` is a failed write like any other, told and cleaned
-  // up, not the end of the tool.
+  // A file grown past the limit of `ulimit -f`, and a pipe whose reader has gone (`| head`), are
+  // failed writes like any other, told and cleaned up, not the end of the tool. Helpers get both
+  // back at their defaults.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
 
   std::string error;
   auto parsed = render::parse_options(argc, argv, error);
