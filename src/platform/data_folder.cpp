@@ -1,5 +1,7 @@
 #include "platform/data_folder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -153,6 +155,33 @@ std::string data_file_fault_line(std::string_view program, std::uint8_t number,
   line += "; ";
   line += hint;
   return line;
+}
+
+bool names_same_file(const fs::path& a, const fs::path& b) {
+  struct stat sa {
+  }, sb{};
+  const bool a_there = ::stat(a.c_str(), &sa) == 0, b_there = ::stat(b.c_str(), &sb) == 0;
+  if (a_there && S_ISCHR(sa.st_mode)) return false;
+  if (a_there && b_there) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (a_there != b_there) return false;
+  std::error_code error;
+  const fs::path pa = fs::weakly_canonical(fs::absolute(a, error), error);
+  if (error) return false;
+  const fs::path pb = fs::weakly_canonical(fs::absolute(b, error), error);
+  return !error && pa == pb;
+}
+
+std::string data_input_named_by(const fs::path& output) {
+  std::error_code error;
+  const fs::path folder = fs::current_path(error);
+  if (error) return {};
+  if (names_same_file(output, folder)) return "the data folder " + folder.string();
+  for (const std::string_view name : DATA_FILE_NAMES) {
+    if (names_same_file(output, folder / name)) {
+      return "the data file " + std::string(name) + " in " + folder.string();
+    }
+  }
+  return {};
 }
 
 void tell_data_file_faults_on_stderr(std::string program, std::string hint) {

@@ -49,6 +49,17 @@ std::string data_file_fault_line(std::string_view program, std::uint8_t number,
                                  std::string_view name, const std::filesystem::path& folder,
                                  std::string_view hint);
 
+// Whether `a` and `b` name one file: the same device and inode, or, while either is not there yet,
+// the same place once links are followed. Character devices (/dev/null, a terminal) are never the
+// same file: writing one replaces nothing.
+bool names_same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The data file in the current folder (the folder the show reads) that an output at `output`
+// would replace, or the folder itself, as the message names it ("the data file VELD2.GFX in
+// /home/me/show", "the data folder /home/me/show"); empty when it names none of them. A palette
+// not there yet counts too: the show makes it.
+std::string data_input_named_by(const std::filesystem::path& output);
+
 // From now on a data file that fails to load is told in that line on standard error, after the
 // report, with the current folder.
 void tell_data_file_faults_on_stderr(std::string program, std::string hint);

@@ -188,6 +188,15 @@ int main(int argc, char** argv) {
   if (!veldorin::platform::enter_data_folder("veldorin", command->data_dir, std::cerr, false)) {
     return USAGE_ERROR;
   }
+  // The trace may not take the place of what the show reads.
+  if (!live.trace_path.empty()) {
+    if (const auto input = veldorin::platform::data_input_named_by(live.trace_path);
+        !input.empty()) {
+      std::cerr << "veldorin: --trace names " << input
+                << " (an output may not replace the show's input)\n";
+      return USAGE_ERROR;
+    }
+  }
   veldorin::platform::tell_data_file_faults_on_stderr(
       "veldorin", "run the show in the folder of its data files, or give --data DIR");
   return veldorin::platform::run_on_live_host(

@@ -160,6 +160,10 @@ int main(int argc, char** argv) {
   // rule chooses. Every path of the command line is absolute by now, and ffmpeg has been found.
   const auto dir = o.dir.empty() ? std::nullopt : std::optional<std::string>(o.dir);
   if (!platform::enter_data_folder("veldorin-render", dir, std::cerr)) return 2;
+  if (const std::string input = render::output_naming_input(o, stdin_fd); !input.empty()) {
+    std::cerr << "veldorin-render: " << input << "\n";
+    return 2;
+  }
   platform::tell_data_file_faults_on_stderr("veldorin-render",
                                             "give --dir DIR, the folder of the show's data files");
 
