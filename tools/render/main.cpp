@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "ending_host.h"
 #include "options.h"
+#include "output_file.h"
 #include "outputs.h"
 #include "platform/data_folder.h"
 #include "progress_bar.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     return std::cout.flush() ? 0 : 2;
   }
   make_absolute(o);
+  render::replace_read_only(o.force);
   if (const std::string shared = render::shared_output_file(o); !shared.empty()) {
     std::cerr << "veldorin-render: " << shared << "\n";
     return 2;
