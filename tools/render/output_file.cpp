@@ -1,7 +1,6 @@
 #include "output_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <filesystem>
 
 #include "interrupt_cleanup.h"
+#include "platform/output_place.h"
 
 namespace veldorin::render {
 namespace {
@@ -53,30 +53,12 @@ std::string resolved_output_path(const std::string& path) {
   return ec ? absolute.string() : resolved.string();
 }
 
-namespace {
-
-// `name` cut, at a whole character, so that the hidden name made from it (a dot before it, the
-// six random characters with their dot and the suffix after) fits the folder's longest name: a
-// legal name of 248 bytes or more is written like any other.
-std::string fitting_name(const std::string& folder, const std::string& name,
-                         const std::string& suffix) {
-  const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  const std::size_t room = static_cast<std::size_t>(longest > 0 ? longest : NAME_MAX);
-  if (room <= 8 + suffix.size()) return name;
-  const std::size_t room_for_name = room - 8 - suffix.size();
-  if (name.size() <= room_for_name) return name;
-  std::size_t cut = room_for_name;
-  // Not inside a character of several bytes.
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return name.substr(0, cut);
-}
-
-}  // namespace
-
 std::string temporary_file(const std::string& folder, const std::string& name,
                            const std::string& suffix, int& error) {
   std::string hidden =
-      (fs::path(folder) / ("." + fitting_name(folder, name, suffix) + ".XXXXXX" + suffix)).string();
+      (fs::path(folder) /
+       ("." + platform::name_fitting_hidden(folder, name, suffix) + ".XXXXXX" + suffix))
+          .string();
   // The name is looked after before the file exists, so that an interrupt never leaves it.
   InterruptsHeld held;
   const int fd = ::mkstemps(hidden.data(), static_cast<int>(suffix.size()));
@@ -128,14 +110,7 @@ void replace_read_only(bool replace) {
 }
 
 bool OutputFile::keep_identity(int fd) {
-  if (!replacing_) return true;
-  // The owner first: a change of owner takes the set-id bits away, which the mode then gives
-  // back. Only root may give a file away; anyone else keeps what they can of it (the group, if
-  // they are in it), and the file is theirs.
-  if (::fchown(fd, replaced_.st_uid, replaced_.st_gid) != 0) {
-    [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), replaced_.st_gid);
-  }
-  return ::fchmod(fd, replaced_.st_mode & 07777) == 0 || fail_errno(errno);
+  return !replacing_ || platform::keep_mode_and_owner(fd, replaced_) || fail_errno(errno);
 }
 
 bool OutputFile::open() {
@@ -144,13 +119,9 @@ bool OutputFile::open() {
     if (S_ISDIR(st.st_mode)) return fail("it is a folder");
     direct_ = !S_ISREG(st.st_mode);
     if (!direct_) {
-      // A file made read-only was made so to keep it: replaced only when asked. Root, whom the
-      // modes do not bind, is held to them here too.
-      if ((st.st_mode & 0222) == 0 && !replace_read_only_files) {
-        return fail("it is read-only (give --force to replace it)");
-      }
-      if (::access(target_.c_str(), W_OK) != 0 && errno == EACCES && !replace_read_only_files) {
-        return fail("it may not be written (give --force to replace it)");
+      if (const std::string refusal = platform::refusal_to_replace(target_, st);
+          !refusal.empty() && !replace_read_only_files) {
+        return fail(refusal + " (give --force to replace it)");
       }
       replacing_ = true;
       replaced_ = st;
