@@ -13,6 +13,7 @@
 #include "platform/live_host.h"
 #include "platform/search_path.h"
 #include "platform/session_bus.h"
+#include "platform/standard_output.h"
 #include "platform/window_id.h"
 #include "show/show_driver.h"
 
@@ -167,12 +168,20 @@ int main(int argc, char** argv) {
     print_usage(std::cerr);
     return USAGE_ERROR;
   }
-  if (command->help) {
-    print_usage(std::cout);
-    return 0;
-  }
-  if (command->version) {
-    std::cout << "veldorin " << VELDORIN_VERSION << "\n";
+  if (command->help || command->version) {
+    // Written with every write checked: a usage or version that is lost is said, with status 1.
+    veldorin::platform::CheckedStandardOutput checked;
+    std::ostream out(&checked);
+    if (command->help) {
+      print_usage(out);
+    } else {
+      out << "veldorin " << VELDORIN_VERSION << "\n";
+    }
+    if (const auto failure = veldorin::platform::standard_output_failure(); !failure.empty()) {
+      std::cerr << "veldorin: cannot write the " << (command->help ? "usage" : "version")
+                << " on standard output: " << failure << "\n";
+      return 1;
+    }
     return 0;
   }
   // A trace named relative to where the show was started stays there, whichever folder it runs in.

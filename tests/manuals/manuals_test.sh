@@ -51,6 +51,27 @@ while [ $# -ge 2 ]; do
   grep -q "^\.TH [^ ]* [0-9] [^ ]* \"veldorin $number\"" "$page" ||
     fail "$(basename "$page") does not give the version 'veldorin $number' in its title line"
 
+  # A usage or version that cannot be written (a full disk, no standard output at all) is said in
+  # one line on standard error, with status 1.
+  for option in --help --version; do
+    what=usage
+    [ $option = --version ] && what=version
+    for place in full closed; do
+      if [ $place = full ]; then
+        "$program" $option >/dev/full 2>"$work/err" </dev/null
+        status=$?
+        reason="No space left on device"
+      else
+        "$program" $option >&- 2>"$work/err" </dev/null
+        status=$?
+        reason="it is closed"
+      fi
+      [ $status -eq 1 ] || fail "$name $option, standard output $place: status $status"
+      [ "$(cat "$work/err")" = "$name: cannot write the $what on standard output: $reason" ] ||
+        fail "$name $option, standard output $place: '$(cat "$work/err")'"
+    done
+  done
+
   if [ "$name" = veldorin ]; then
     "$program" --no-such-option >"$work/out" 2>"$work/err" </dev/null
     status=$?

@@ -18,6 +18,7 @@
 #include "output_file.h"
 #include "outputs.h"
 #include "platform/data_folder.h"
+#include "platform/standard_output.h"
 #include "progress_bar.h"
 #include "show/show_driver.h"
 
@@ -120,6 +121,10 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
 
+  // Every write to standard output checked: the usage, the version and the show's own output.
+  platform::CheckedStandardOutput checked_output;
+  std::cout.rdbuf(&checked_output);
+
   std::string error;
   auto parsed = render::parse_options(argc, argv, error);
   if (!parsed) {
@@ -127,13 +132,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   render::Options o = *parsed;
-  if (o.help) {
-    std::cout << render::usage_text();
-    return std::cout.flush() ? 0 : 2;
-  }
-  if (o.version) {
-    std::cout << "veldorin-render " << VELDORIN_VERSION << "\n";
-    return std::cout.flush() ? 0 : 2;
+  if (o.help || o.version) {
+    if (o.help) {
+      std::cout << render::usage_text();
+    } else {
+      std::cout << "veldorin-render " << VELDORIN_VERSION << "\n";
+    }
+    if (const auto failure = platform::standard_output_failure(); !failure.empty()) {
+      std::cerr << "veldorin-render: cannot write the " << (o.help ? "usage" : "version")
+                << " on standard output: " << failure << "\n";
+      return 1;
+    }
+    return 0;
   }
   make_absolute(o);
   render::replace_read_only(o.force);
@@ -199,5 +209,10 @@ int main(int argc, char** argv) {
   std::cout.rdbuf(standard_output);
   outputs.finish(host);
   if (stdin_fd >= 0) ::close(stdin_fd);
+  // What the show wrote (its fatal report) is its own: the status stays the show's, but the loss
+  // is said.
+  if (const auto failure = platform::standard_output_failure(); !failure.empty()) {
+    std::cerr << "veldorin-render: cannot write the show's standard output: " << failure << "\n";
+  }
   return outputs.failed() ? 3 : status;
 }

@@ -5,7 +5,9 @@
 # it was; a replaced file keeps its mode; a read-only file, or a trace naming a data file, is
 # refused before the show starts. Nothing hidden is left beside it. Skips (77) only without Xvfb.
 #
-# Usage: live_trace_test.sh VELDORIN DATA_WRITER
+# A fatal report that cannot be written on standard output is said on standard error instead.
+#
+# Usage: live_outputs_test.sh VELDORIN DATA_WRITER
 set -u
 veldorin=$(realpath "$1")
 write_data=$(realpath "$2")
@@ -166,6 +168,27 @@ if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=64k tmpfs "$work/small" 2>/dev
 else
   echo "(no full file system: not root, or tmpfs cannot be mounted)"
 fi
+
+echo "-- a fatal report on a full or closed standard output"
+mkdir "$work/nopictures"
+cp "$work/data"/VELDV*.PAL "$work/nopictures"/
+report="File not found in module VELDORIN at address [0-9A-F]{4}:[0-9A-F]{4}"
+for place in full closed; do
+  if [ $place = full ]; then
+    (cd "$work/nopictures" && exec "$veldorin" </dev/null >/dev/full 2>"$work/err") &
+    reason="No space left on device"
+  else
+    (cd "$work/nopictures" && exec "$veldorin" </dev/null >&- 2>"$work/err") &
+    reason="it is closed"
+  fi
+  show_pid=$!
+  finish_show 60
+  status=$?
+  [ $status -eq 0 ] || fail "a report on a $place standard output: status $status"
+  grep -qE "^veldorin: cannot write the report on standard output \($reason\): $report$" "$work/err" ||
+    fail "a report on a $place standard output is not said: $(cat "$work/err")"
+  [ "$(show_lines | wc -l)" -eq 2 ] || fail "a report on a $place standard output: $(cat "$work/err")"
+done
 
 [ $failures -eq 0 ] && echo "all passed"
 exit $((failures > 0))
