@@ -11,6 +11,7 @@
 
 #include "platform/data_folder.h"
 #include "platform/live_host.h"
+#include "platform/message_text.h"
 #include "platform/search_path.h"
 #include "platform/session_bus.h"
 #include "platform/standard_output.h"
@@ -84,7 +85,7 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
       if (arg == option.name) entry = &option;
     }
     if (entry == nullptr) {
-      error = "unknown option " + arg;
+      error = "unknown option " + veldorin::platform::quoted_value(arg);
       return std::nullopt;
     }
     if (entry->value.empty() && value) {
@@ -115,13 +116,14 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
     } else if (arg == "--window-id") {
       const auto id = veldorin::platform::parse_window_id(*value);
       if (!id) {
-        error = "--window-id needs a window's id, decimal or 0x hexadecimal: " + *value;
+        error = "--window-id needs a window's id, decimal or 0x hexadecimal: " +
+                veldorin::platform::quoted_value(*value);
         return std::nullopt;
       }
       command.live.window_id = *id;
     } else if (arg == "--sync") {
       if (*value != "display" && *value != "show") {
-        error = "--sync takes display or show: " + *value;
+        error = "--sync takes display or show: " + veldorin::platform::quoted_value(*value);
         return std::nullopt;
       }
       command.live.sync_to_show = *value == "show";
@@ -148,7 +150,8 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
     if (const char* named = std::getenv("XSCREENSAVER_WINDOW"); named != nullptr && *named != 0) {
       const auto id = veldorin::platform::parse_window_id(named);
       if (!id) {
-        error = std::string("XSCREENSAVER_WINDOW is not a window's id: ") + named;
+        error =
+            "XSCREENSAVER_WINDOW is not a window's id: " + veldorin::platform::quoted_value(named);
         return std::nullopt;
       }
       command.live.window_id = *id;
