@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "support/scratch_dir.h"
 #include "support/unprivileged.h"
 
 namespace veldorin::testing {
@@ -126,32 +127,13 @@ inline std::vector<std::string> scene_names(const std::vector<TraceEvent>& event
   return names;
 }
 
-// The folders a test process made under the system's temporary folder, removed as it ends (a
-// forked child leaves through _exit and removes nothing).
-class FreshDirs {
- public:
-  void add(const std::filesystem::path& dir) { dirs_.push_back(dir); }
-  ~FreshDirs() {
-    if (::getpid() != owner_) return;
-    for (const auto& dir : dirs_) {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    }
-  }
-
- private:
-  pid_t owner_ = ::getpid();
-  std::vector<std::filesystem::path> dirs_;
-};
-
 // A fresh empty folder under the system's temporary folder, gone when the test process ends.
 inline std::filesystem::path fresh_dir(const std::string& name) {
-  static FreshDirs made;
   const auto dir = std::filesystem::temp_directory_path() /
                    ("veldorin-test-" + std::to_string(::getpid()) + "-" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  made.add(dir);
+  scratch_dirs().add(dir);
   return dir;
 }
 

@@ -60,6 +60,9 @@ int open_input(const std::string& path, std::string& why) {
 // Everything of the command line that decides how the show runs, the same for every run of it.
 void set_up_run(render::EndingHost& host, const render::Options& o, int stdin_fd) {
   host.set_start_time(o.start_hundredths);
+  // Only the sound and the video are made from the sound's timeline, at the end: without them a
+  // long --loop keeps none of it.
+  host.keep_sound_timeline(o.wav_file || o.video_file);
   for (const auto& k : o.keys) host.add_key(k.at, k.code, k.scan);
   if (stdin_fd >= 0) host.stdin_from(stdin_fd);
   if (o.until) {
