@@ -103,7 +103,12 @@ std::string OutputFile::temporary_folder() const {
   return ec ? std::string("/tmp") : temporary.string();
 }
 
+namespace {
+
+// Set once from the command line, before any output is opened.
 bool replace_read_only_files = false;
+
+}  // namespace
 
 void replace_read_only(bool replace) {
   replace_read_only_files = replace;
