@@ -56,11 +56,19 @@ while [ $# -ge 2 ]; do
   for option in --help --version; do
     what=usage
     [ $option = --version ] && what=version
-    for place in full closed; do
+    for place in full pipe closed; do
       if [ $place = full ]; then
         "$program" $option >/dev/full 2>"$work/err" </dev/null
         status=$?
         reason="No space left on device"
+      elif [ $place = pipe ]; then
+        # A pipe whose reader has gone before the first byte.
+        python3 -c 'import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+sys.exit(subprocess.call(sys.argv[1:], stdout=w))' "$program" $option 2>"$work/err" </dev/null
+        status=$?
+        reason="Broken pipe"
       else
         "$program" $option >&- 2>"$work/err" </dev/null
         status=$?
