@@ -100,7 +100,8 @@ std::string read_all(const std::string& path) {
 }
 
 TEST(LiveHost, TheTraceHasTheVirtualHostsLinesWithTheWallClockBeside) {
-  const std::string path = (testing::make_scratch_dir("veldorin-live-trace") / "trace.jsonl").string();
+  const std::string path =
+      (testing::make_scratch_dir("veldorin-live-trace") / "trace.jsonl").string();
   LiveOptions options;
   options.trace_path = path;
   Cycles tick = 0;
@@ -155,7 +156,8 @@ TEST(LiveHost, TheTraceHasTheVirtualHostsLinesWithTheWallClockBeside) {
 }
 
 TEST(LiveHost, ALoopingHostStartsEachRunAtZeroAtTheNextFrameSlotOfTheTimeBaseThatGoesOn) {
-  const std::string path = (testing::make_scratch_dir("veldorin-live-trace") / "trace.jsonl").string();
+  const std::string path =
+      (testing::make_scratch_dir("veldorin-live-trace") / "trace.jsonl").string();
   LiveOptions options;
   options.trace_path = path;
   options.loop = true;
