@@ -24,7 +24,8 @@ trap '[ -n "$small_mounted" ] && umount -l "$work/small"; cleanup' EXIT
 start_show() {
   local trace=$1
   shift
-  (cd "$work/data" && { [ -z "${limit:-}" ] || ulimit -f "$limit"; } &&
+  # SIGQUIT's default leaves a core dump, in the data folder: none here.
+  (cd "$work/data" && ulimit -c 0 && { [ -z "${limit:-}" ] || ulimit -f "$limit"; } &&
     exec env --default-signal=INT "$veldorin" --trace "$trace" "$@" </dev/null \
       >"$work/stdout" 2>"$work/err") &
   show_pid=$!
@@ -96,6 +97,27 @@ for ending in escape TERM; do
     finish_show 1
   fi
   [ "$(hidden_in "$work/out")" -eq 0 ] || fail "$ending: a hidden file was left"
+done
+
+echo "-- every other signal whose default would end the show"
+for sig in QUIT USR1 USR2 ALRM; do
+  printf old >"$work/out/signalled"
+  start_show "$work/out/signalled"
+  if find_window >/dev/null; then
+    sleep 1
+    kill -s "$sig" "$show_pid"
+    finish_show 30
+    status=$?
+    [ $status -eq $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig ended the show with status $status"
+    events=$(events_in "$work/out/signalled")
+    [ "${events:-0}" -ge 2 ] || fail "SIG$sig: the trace holds $events events"
+    [ "$(show_lines | wc -l)" -eq 0 ] || fail "SIG$sig: $(cat "$work/err")"
+  else
+    fail "SIG$sig: no window appeared"
+    finish_show 1
+  fi
+  [ "$(hidden_in "$work/out")" -eq 0 ] || fail "SIG$sig: a hidden file was left"
+  ls "$work/data" | grep -q '^core' && fail "SIG$sig left a core dump"
 done
 
 echo "-- the window system goes away, at once and after a while"
