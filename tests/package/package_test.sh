@@ -163,7 +163,8 @@ grep -q '"name":"place_first_picture"\|"ev":"scene"' "$work/trace.jsonl" 2>/dev/
 [ -z "$(ls -A "$empty")" ] || fail "the show wrote into the folder it started in: $(ls -A "$empty")"
 
 if command -v lintian >/dev/null 2>&1; then
-  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || {
+  # lintian leaves a database of its own in the temporary folder: in ours, removed with it.
+  TMPDIR="$work" lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || {
     fail "lintian finds errors:"
     grep -v 'root privileges' "$work/lintian.log"
   }
