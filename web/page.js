@@ -7,6 +7,11 @@
   const DATA_FILES = ['VELD1.GFX', 'VELD2.GFX', 'VELDV1.PAL', 'VELDV2.PAL', 'VELDV3.PAL'];
   const WIDTH = 320;
   const HEIGHT = 200;
+  const GENERATOR_CLOCK_HZ = 1193180;
+  const CYCLES_PER_MS = GENERATOR_CLOCK_HZ / 1000;
+  // Each frame is shown, as each tone is heard, this long after its moment on the show's time
+  // base (the show runs a little ahead of it): 50 ms, as in the window.
+  const OUTPUT_DELAY_CYCLES = Math.floor(GENERATOR_CLOCK_HZ / 20);
   const tracing = new URLSearchParams(location.search).has('trace');
 
   const stage = document.getElementById('stage');
@@ -31,9 +36,13 @@
   let show = null;         // the show's module once loaded
   let state = 'loading';   // loading, ready, running, ended, failed
   let drawnSerial = -1;
-  // The frame on the canvas: its number, colour indexes and 8-bit colours.
-  const drawn = { number: -1, pixels: new Uint8Array(WIDTH * HEIGHT), colours: new Uint8Array(256 * 3) };
-  let showStartMs = 0;
+  // The frame on the canvas: its number and 8-bit colours.
+  const drawn = { number: -1, colours: new Uint8Array(256 * 3) };
+  // The run's time base on the page's clock: from cycle `from` on it starts at `startMs` (a
+  // hold-up moves it on). Frames of an earlier run (serials below firstSerial) are due at once.
+  let timeBase = [{ from: 0, startMs: 0 }];
+  let firstSerial = 1;
+  let startHundredths = -1;
 
   // What tests and the curious may look at.
   const captures = [];
@@ -42,16 +51,22 @@
     get tones() { return speaker.timeline; },
     // The serial of the frame drawn last (it moves with every frame that looks different).
     get serial() { return drawnSerial; },
+    // The time of day the last run started at, in hundredths since midnight.
+    get startHundredths() { return startHundredths; },
+    // Every frame drawn: [serial, frame number, rows drawn], for measurements.
+    drawnFrames: null,
     trace: [],
     sleeps: () => ({ count: sleeps.count, lateMsMax: sleeps.lateMsMax,
                      lateMsMean: sleeps.count ? sleeps.lateMsTotal / sleeps.count : 0 }),
     audioState: () => speaker.state(),
-    showSeconds: () => (state === 'running' ? (performance.now() - showStartMs) / 1000 : 0),
+    showSeconds: () => (state === 'running' ?
+      (performance.now() - timeBase[timeBase.length - 1].startMs) / 1000 : 0),
     // Resolves with what the canvas shows at the first refresh at which `when` holds, looked at
     // right after drawing: `when` gets the trace, the show time and the drawn frame's colours.
     capture: (when, limitMs) => new Promise((resolve, reject) => {
       const entry = { when, resolve };
       captures.push(entry);
+      askRefresh();
       setTimeout(() => {
         const i = captures.indexOf(entry);
         if (i >= 0) {
@@ -68,12 +83,15 @@
     for (let i = 0; i < captures.length; ++i) {
       if (!captures[i].when(at)) continue;
       const [entry] = captures.splice(i--, 1);
+      const where = show !== null && show._web_frame_kept(drawnSerial) ?
+        show._web_frame_pixels(drawnSerial) : 0;
+      const pixels = where ? Array.from(show.HEAPU8.subarray(where, where + WIDTH * HEIGHT)) : [];
       const rgba = context2d.getImageData(0, 0, WIDTH, HEIGHT).data;
       const canvasRgb = [];
       for (let p = 0; p < rgba.length; p += 4) canvasRgb.push(rgba[p], rgba[p + 1], rgba[p + 2]);
       entry.resolve({
         state, seconds: at.seconds, trace: debug.trace.slice(), serial: drawnSerial,
-        number: drawn.number, pixels: Array.from(drawn.pixels), colours: Array.from(drawn.colours),
+        number: drawn.number, pixels, colours: Array.from(drawn.colours),
         canvas: canvasRgb,
       });
     }
@@ -90,27 +108,92 @@
     context2d.putImageData(image, 0, 0);
   }
 
-  // The latest composed frame, whenever the page refreshes; an unchanged frame is not redrawn.
-  function refresh() {
+  // The page's refresh runs only while a composed frame waits to be drawn (or a capture to be
+  // taken): a still picture costs nothing between frames.
+  let refreshAsked = false;
+
+  function askRefresh() {
+    if (refreshAsked) return;
+    refreshAsked = true;
     requestAnimationFrame(refresh);
-    drawLatest();
-    if (captures.length > 0) takeCaptures();
   }
 
-  function drawLatest() {
-    if (show === null || (state !== 'running' && state !== 'ended')) return;
-    const serial = show._web_frame_serial();
-    if (serial === drawnSerial || serial === 0) return;
-    drawnSerial = serial;
-    drawn.number = show._web_frame_number();
+  function refresh() {
+    refreshAsked = false;
+    const waiting = drawDue();
+    if (captures.length > 0) takeCaptures();
+    if (waiting || captures.length > 0) askRefresh();
+  }
+
+  // The page clock's moment at which `cycle` falls on the run's time base.
+  function momentOf(cycle) {
+    let base = timeBase[0];
+    for (const b of timeBase) if (b.from <= cycle) base = b;
+    return base.startMs + cycle / CYCLES_PER_MS;
+  }
+
+  function isDue(serial, nowMs) {
+    if (serial < firstSerial) return true;
+    return momentOf(show._web_frame_cycle(serial) + OUTPUT_DELAY_CYCLES) <= nowMs;
+  }
+
+  // Draws the newest frame due by now, and of it only the rows that changed since the frame on
+  // the canvas; true when frames are still waiting for their moment.
+  function drawDue() {
+    if (show === null || state === 'loading' || state === 'ready') return false;
+    const newest = show._web_frame_newest();
+    if (newest <= drawnSerial) return false;
+    const nowMs = performance.now();
+    let target = -1;
+    for (let s = newest; s > drawnSerial && show._web_frame_kept(s); --s) {
+      if (isDue(s, nowMs)) {
+        target = s;
+        break;
+      }
+    }
+    if (target < 0) {
+      if (drawnSerial < 0 || show._web_frame_kept(drawnSerial + 1)) return true;
+      // The canvas fell further behind than the frames kept (a hidden page has no refresh):
+      // the oldest frame kept is drawn whole.
+      target = drawnSerial + 1;
+      while (!show._web_frame_kept(target)) ++target;
+    }
     const heap = show.HEAPU8;
-    const colours = show._web_frame_colours();
-    const pixels = show._web_frame_pixels();
+    let whole = drawnSerial < 0;
+    const rows = new Uint8Array(HEIGHT);
+    for (let s = drawnSerial + 1; s <= target && !whole; ++s) {
+      if (!show._web_frame_kept(s)) {
+        whole = true;
+        break;
+      }
+      const changed = show._web_frame_changed_rows(s);
+      for (let y = 0; y < HEIGHT; ++y) rows[y] |= heap[changed + y];
+    }
+    let top = 0;
+    let bottom = HEIGHT - 1;
+    if (!whole) {
+      while (top < HEIGHT && rows[top] === 0) ++top;
+      while (bottom >= top && rows[bottom] === 0) --bottom;
+    }
+    drawnSerial = target;
+    drawn.number = show._web_frame_number(target);
+    const colours = show._web_frame_colours(target);
     drawn.colours.set(heap.subarray(colours, colours + 256 * 3));
-    drawn.pixels.set(heap.subarray(pixels, pixels + WIDTH * HEIGHT));
-    const c = drawn.colours;
-    for (let i = 0; i < 256; ++i) setColour(i, c[3 * i], c[3 * i + 1], c[3 * i + 2]);
-    drawIndexes(drawn.pixels, 0);
+    if (top <= bottom) {
+      const c = drawn.colours;
+      for (let i = 0; i < 256; ++i) setColour(i, c[3 * i], c[3 * i + 1], c[3 * i + 2]);
+      const pixels = show._web_frame_pixels(target);
+      for (let y = top; y <= bottom; ++y) {
+        if (!whole && rows[y] === 0) continue;
+        const at = y * WIDTH;
+        for (let x = 0; x < WIDTH; ++x) imageWords[at + x] = colourWords[heap[pixels + at + x]];
+      }
+      context2d.putImageData(image, 0, 0, 0, top, WIDTH, bottom - top + 1);
+    }
+    if (debug.drawnFrames !== null) {
+      debug.drawnFrames.push([target, drawn.number, whole ? HEIGHT : rows.reduce((a, b) => a + b)]);
+    }
+    return newest > drawnSerial;
   }
 
   // The 6-bit value of the colour registers as 8 bits, 63 being full white.
@@ -217,9 +300,8 @@
 
   // ---- Sleeping ----
   // The show's waits give the browser its turn: the show's stack is put aside until the moment
-  // its wait ends (or a key arrives, when it waits for keys). The timer is set from a message
-  // task, so that a chain of short sleeps is never held to the browser's minimum for nested
-  // timers.
+  // its wait ends (or a key arrives, when it waits for keys). The show sleeps only for waits
+  // longer than its run-ahead, so each sleep is some tens of milliseconds and one timer serves it.
 
   const channel = new MessageChannel();
   let sleeper = null;
@@ -227,45 +309,41 @@
   // How late the sleeps end, for measurements (window.veldorin.sleeps).
   const sleeps = { count: 0, lateMsTotal: 0, lateMsMax: 0 };
 
-  function wakeSleeper() {
+  function wakeSleeper(byKey) {
     const s = sleeper;
     if (s === null) return;
     sleeper = null;
     if (s.timer !== null) clearTimeout(s.timer);
-    const late = Math.max(0, performance.now() - s.until);
-    if (s.until > 0) {
+    if (!byKey && s.until >= 0) {
+      const late = Math.max(0, performance.now() - s.until);
       ++sleeps.count;
       sleeps.lateMsTotal += late;
       sleeps.lateMsMax = Math.max(sleeps.lateMsMax, late);
     }
-    s.wakeUp();
+    s.wakeUp(byKey ? 1 : 0);
   }
 
-  channel.port1.onmessage = () => {
-    const s = sleeper;
-    if (s === null || s.timer !== null) return;
-    const left = s.until - performance.now();
-    if (left <= 0) {
-      wakeSleeper();
-    } else {
-      s.timer = setTimeout(wakeSleeper, Math.min(Math.ceil(left), 0x7fffffff));
-    }
+  // A key's wake comes in a task of its own, after the key's handler has handed the key over.
+  channel.port1.onmessage = (message) => {
+    if (sleeper !== null && sleeper.id === message.data) wakeSleeper(true);
   };
+  let sleepCount = 0;
 
-  function sleep(ms, wakeOnKey, wakeUp) {
-    sleeper = { until: performance.now() + ms, wakeOnKey, wakeUp, timer: null };
-    channel.port2.postMessage(0);
+  function sleep(untilMs, wakeOnKey, wakeUp) {
+    const s = { id: ++sleepCount, until: untilMs, wakeOnKey, wakeUp, timer: null };
+    sleeper = s;
+    if (untilMs < 0) return;  // until a key
+    s.timer = setTimeout(() => {
+      s.timer = null;
+      wakeSleeper(false);
+    }, Math.max(0, Math.min(Math.ceil(untilMs - performance.now()), 0x7fffffff)));
   }
 
   function keyArrived() {
     const s = sleeper;
     if (s === null || !s.wakeOnKey) return;
-    s.until = 0;
-    if (s.timer !== null) {
-      clearTimeout(s.timer);
-      s.timer = null;
-    }
-    channel.port2.postMessage(0);
+    s.wakeOnKey = false;
+    channel.port2.postMessage(s.id);
   }
 
   // ---- The show ----
@@ -273,6 +351,14 @@
   const bridge = {
     sleep,
     tone: (at, divisor) => speaker.change(at, divisor),
+    timeBase: (startMs, fromCycle) => {
+      timeBase.push({ from: fromCycle, startMs });
+      speaker.rebase(startMs, fromCycle);
+    },
+    frame: () => askRefresh(),
+    startTime: (hundredths) => {
+      startHundredths = hundredths;
+    },
     console: (text) => showReport(text),
     trace: (json) => {
       if (tracing) debug.trace.push(JSON.parse(json));
@@ -302,7 +388,9 @@
     after.hidden = true;
     layOut();
     state = 'running';
-    showStartMs = performance.now();
+    const showStartMs = performance.now();
+    timeBase = [{ from: 0, startMs: showStartMs }];
+    firstSerial = show._web_frame_newest() + 1;
     speaker.startShow(showStartMs);
     let ran;
     try {
@@ -458,7 +546,6 @@
   }
 
   async function load() {
-    requestAnimationFrame(refresh);
     try {
       await Promise.all([...DATA_FILES.map(fetchData), loadScript('veldorin.js')]);
       drawFirstPicture();
