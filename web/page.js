@@ -4,7 +4,7 @@
 // does not have), draws the show's frames on the page's refresh, hands keys over, and says under
 // the picture when the show has ended.
 (function () {
-  const DATA_FILES = ['VELD1.GFX', 'VELD2.GFX', 'VELDV1.PAL', 'VELDV2.PAL', 'VELDV3.PAL'];
+  const DATA_FILES = VeldorinDataFiles.NAMES;
   const WIDTH = 320;
   const HEIGHT = 200;
   const GENERATOR_CLOCK_HZ = 1193180;
@@ -24,6 +24,10 @@
   const startButton = document.getElementById('start');
   const againButton = document.getElementById('again');
   const fullscreenButton = document.getElementById('fullscreen');
+  const hint = document.getElementById('hint');
+  const hintKeys = hint.querySelector('.keys');
+  const hintTaps = hint.querySelector('.taps');
+  const turn = document.getElementById('turn');
 
   const context2d = canvas.getContext('2d', { alpha: false });
   const image = context2d.createImageData(WIDTH, HEIGHT);
@@ -59,6 +63,8 @@
     sleeps: () => ({ count: sleeps.count, lateMsMax: sleeps.lateMsMax,
                      lateMsMean: sleeps.count ? sleeps.lateMsTotal / sleeps.count : 0 }),
     audioState: () => speaker.state(),
+    // The Screen Wake Lock: how often it was asked for, whether it is held, the last refusal.
+    wakeLock: () => ({ ...wakeLocks }),
     showSeconds: () => (state === 'running' ?
       (performance.now() - timeBase[timeBase.length - 1].startMs) / 1000 : 0),
     // Resolves with what the canvas shows at the first refresh at which `when` holds, looked at
@@ -233,44 +239,112 @@
   }
 
   // ---- Where the picture goes ----
-  // The picture at 4:3, as large as the stage allows, in its middle. After the show the words
-  // and the button stand under it, never on it: where the black bar below the picture is too
-  // low for them, the picture is made smaller to leave them room.
+  // The picture at 4:3, as large as the stage allows, in its middle, at a whole number of the
+  // screen's own pixels for each of the show's columns where that costs little of its size (a
+  // column of 2.4 device pixels is drawn 2 or 3 wide). It stays where it is when the show ends:
+  // the words after the show stand under it where the black bar below is high enough for them,
+  // else over its lowest part, below the caption (the show's last picture is black there); only
+  // where even that is too low is the picture made smaller to leave them room.
+
+  // A whole number of device pixels per column is taken when it keeps this much of the width.
+  const WHOLE_PIXELS_LEAST_SHARE = 0.8;
+  // The caption's last row and a little room under it, as a share of the picture's height.
+  const CAPTION_BOTTOM_SHARE = 112 / HEIGHT;
+
+  // The width of the picture (4 units by 3) fitting `width` x `height` CSS pixels.
+  function fitWidth(width, height) {
+    const fit = Math.max(0, Math.floor(Math.min(width / 4, height / 3)) * 4);
+    const ratio = window.devicePixelRatio || 1;
+    // 320 k device pixels wide, 240 k tall: whole in CSS pixels at this ratio or not, the
+    // columns are k device pixels each.
+    const k = Math.floor((fit * ratio) / WIDTH);
+    const whole = (k * WIDTH) / ratio;
+    return k >= 1 && whole >= fit * WHOLE_PIXELS_LEAST_SHARE ? whole : fit;
+  }
 
   function layOut() {
     const stageWidth = stage.clientWidth;
     const stageHeight = stage.clientHeight;
     const below = after.hidden ? 0 : after.offsetHeight;
-    let unit = Math.max(0, Math.floor(Math.min(stageWidth / 4, stageHeight / 3)));
-    let top = Math.floor((stageHeight - 3 * unit) / 2);
-    if (top < below) {
-      unit = Math.max(0, Math.floor(Math.min(stageWidth / 4, (stageHeight - below) / 3)));
-      top = Math.max(0, Math.floor((stageHeight - 3 * unit - below) / 2));
+    let width = fitWidth(stageWidth, stageHeight);
+    let height = (width * 3) / 4;
+    let top = Math.floor((stageHeight - height) / 2);
+    let afterTop = top + height;
+    if (below > 0 && afterTop + below > stageHeight) {
+      // Over the picture's lowest part, under the caption.
+      afterTop = stageHeight - below;
+      if (afterTop < top + height * CAPTION_BOTTOM_SHARE) {
+        width = fitWidth(stageWidth, stageHeight - below);
+        height = (width * 3) / 4;
+        top = Math.max(0, Math.floor((stageHeight - height - below) / 2));
+        afterTop = top + height;
+      }
     }
+    // On whole device pixels, so that every column starts on one.
+    const ratio = window.devicePixelRatio || 1;
+    const onDevicePixels = (v) => Math.floor(v * ratio) / ratio;
+    top = onDevicePixels(top);
     const style = canvas.style;
     style.margin = '0';
-    style.left = Math.floor((stageWidth - 4 * unit) / 2) + 'px';
+    style.left = onDevicePixels((stageWidth - width) / 2) + 'px';
     style.top = top + 'px';
-    style.width = 4 * unit + 'px';
-    style.height = 3 * unit + 'px';
-    after.style.top = top + 3 * unit + 'px';
+    style.width = width + 'px';
+    style.height = height + 'px';
+    after.style.top = afterTop + 'px';
+    after.classList.toggle('over', afterTop < top + height);
+    // A phone held upright: the picture is a thin band, and a word above it says to turn it.
+    turn.hidden = !(turnQuery.matches && state !== 'failed' && top >= turn.offsetHeight + 8);
+    if (!turn.hidden) turn.style.top = Math.max(0, top - turn.offsetHeight - 8) + 'px';
   }
 
+  const turnQuery = matchMedia('(orientation: portrait) and (max-width: 36rem)');
+  turnQuery.addEventListener('change', layOut);
   new ResizeObserver(layOut).observe(stage);
   new ResizeObserver(layOut).observe(after);
 
   // ---- What the page says ----
+  // Every word the page shows before, during and after the show, in one place.
+  const WORDS = {
+    clickToStart: 'Click to start',
+    tapToStart: 'Tap to start',
+    turn: 'Turn your phone on its side for a larger picture',
+    keysBefore: 'F11 or Alt+Enter: full screen',
+    keysRunning: 'Escape ends the show · F11 or Alt+Enter: full screen',
+    keysAfter: 'F11 or Alt+Enter: full screen',
+    tapsRunning: 'Tap the picture: full screen',  // before the start too: a tap starts it
+    ended: 'The show has ended.',
+    endedWithStatus: (status) => 'The show has ended (status ' + status + ').',
+    stopped: 'The show stopped unexpectedly.',
+    notLoaded: (why) => 'The show could not be loaded: ' + why,
+  };
 
   // A narrow or touch screen has no Escape or F11 to speak of: it is told of tapping instead.
   const tapsQuery = matchMedia('(max-width: 36rem), (pointer: coarse)');
 
-  function useTapsOrKeys() {
-    document.documentElement.classList.toggle('taps-layout', tapsQuery.matches);
-    startButton.textContent = tapsQuery.matches ? 'Tap to start' : 'Click to start';
+  // The hint under the picture and the full-screen button as they fit the state: nothing to end
+  // before or after a show, no full screen without a show.
+  function updateHints() {
+    const taps = tapsQuery.matches;
+    document.documentElement.classList.toggle('taps-layout', taps);
+    startButton.textContent = taps ? WORDS.tapToStart : WORDS.clickToStart;
+    turn.textContent = WORDS.turn;
+    const keys = { ready: WORDS.keysBefore, running: WORDS.keysRunning, ended: WORDS.keysAfter };
+    hintKeys.textContent = keys[state] || '';
+    // Taps switch full screen only while the show runs; the button does it at any time.
+    hintTaps.textContent =
+        (state === 'ready' || state === 'running') && canFullscreen ? WORDS.tapsRunning : '';
+    const withShow = state === 'ready' || state === 'running' || state === 'ended';
+    hint.hidden = !withShow || (taps ? hintTaps : hintKeys).textContent === '';
+    fullscreenButton.hidden = !withShow || !canFullscreen;
   }
 
-  tapsQuery.addEventListener('change', useTapsOrKeys);
-  useTapsOrKeys();
+  tapsQuery.addEventListener('change', updateHints);
+
+  function setState(next) {
+    state = next;
+    updateHints();
+    layOut();
+  }
 
   // Before the start, over the first picture: the offer to start, or why there is none.
   function showOverlay(text, { start = false } = {}) {
@@ -387,7 +461,8 @@
     overlay.hidden = true;
     after.hidden = true;
     layOut();
-    state = 'running';
+    setState('running');
+    keepScreenOn();
     const showStartMs = performance.now();
     timeBase = [{ from: 0, startMs: showStartMs }];
     firstSerial = show._web_frame_newest() + 1;
@@ -400,21 +475,62 @@
       ran = Promise.reject(e);
     }
     ran.then(ended, (e) => {
-      state = 'failed';
+      setState('failed');
+      letScreenOff();
       speaker.silence();
       showReport('The show stopped: ' + e + '\n');
-      showAfter('The show stopped unexpectedly.');
+      showAfter(WORDS.stopped);
     });
   }
 
   function ended(status) {
     speaker.silence();
     sleeper = null;
-    state = 'ended';
-    const text = status === 0 ? 'The show has ended.' : 'The show has ended (status ' + status + ').';
+    setState('ended');
+    letScreenOff();
+    const text = status === 0 ? WORDS.ended : WORDS.endedWithStatus(status);
     showAfter(text, { again: true });
     againButton.focus({ preventScroll: true });
   }
+
+  // ---- The screen stays on ----
+  // While the show plays the screen is kept from dimming and locking (a Screen Wake Lock); the
+  // browser lets it go when the page is hidden, so it is asked for again when the page is shown.
+
+  let wakeLock = null;
+  const wakeLocks = { requests: 0, held: false, error: '' };
+
+  async function keepScreenOn() {
+    if (state !== 'running' || wakeLock !== null || !navigator.wakeLock) return;
+    if (document.visibilityState !== 'visible') return;
+    ++wakeLocks.requests;
+    try {
+      const lock = await navigator.wakeLock.request('screen');
+      if (state !== 'running') {
+        lock.release().catch(() => {});
+        return;
+      }
+      wakeLock = lock;
+      wakeLocks.held = true;
+      lock.addEventListener('release', () => {
+        if (wakeLock === lock) wakeLock = null;
+        wakeLocks.held = wakeLock !== null;
+      });
+    } catch (e) {
+      wakeLocks.error = String(e && e.name ? e.name : e);
+    }
+  }
+
+  function letScreenOff() {
+    const lock = wakeLock;
+    wakeLock = null;
+    wakeLocks.held = false;
+    if (lock !== null) lock.release().catch(() => {});
+  }
+
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') keepScreenOn();
+  });
 
   // ---- Keys ----
 
@@ -430,6 +546,12 @@
       if (startsNothing(event) || event.ctrlKey || event.metaKey || event.altKey) return;
       event.preventDefault();
       start();
+      return;
+    }
+    if (state === 'ended' && !event.repeat &&
+        (event.key === 'F11' || (event.altKey && event.key === 'Enter'))) {
+      event.preventDefault();
+      toggleFullscreen();
       return;
     }
     if (state !== 'running') return;
@@ -477,10 +599,6 @@
     }
   }
 
-  if (!canFullscreen) {
-    fullscreenButton.hidden = true;
-    document.querySelector('#hint .taps').textContent = '';
-  }
   fullscreenButton.addEventListener('click', () => {
     toggleFullscreen();
     fullscreenButton.blur();
@@ -520,16 +638,22 @@
     try {
       response = await fetch(name);
     } catch (e) {
-      unavailable.push({ name, why: 'could not be fetched (the server did not answer)' });
+      unavailable.push({ name, text: name + ' could not be fetched (the server did not answer)' });
       return;
     }
     if (response.status === 404 || response.status === 410) {
-      unavailable.push({ name, why: 'is not on the server' });
+      unavailable.push({ name, text: name + ' is not on the server' });
     } else if (!response.ok) {
-      unavailable.push({ name, why: 'could not be fetched (the server answered ' +
-                                    response.status + ')' });
+      unavailable.push({ name, text: name + ' could not be fetched (the server answered ' +
+                                     response.status + ')' });
     } else {
-      data.set(name, new Uint8Array(await response.arrayBuffer()));
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      const problem = VeldorinDataFiles.problem(name, bytes, response.headers.get('Content-Type'));
+      if (problem !== null) {
+        unavailable.push({ name, text: problem });
+      } else {
+        data.set(name, bytes);
+      }
     }
   }
 
@@ -537,12 +661,9 @@
   function unavailableText() {
     const missing = DATA_FILES.map((name) => unavailable.find((u) => u.name === name))
                         .filter((u) => u !== undefined);
-    if (missing.length === 1) {
-      return 'The show cannot start: its data file ' + missing[0].name + ' ' + missing[0].why +
-             '.';
-    }
+    if (missing.length === 1) return 'The show cannot start: ' + missing[0].text + '.';
     return 'The show cannot start without its data files:\n' +
-           missing.map((u) => u.name + ' ' + u.why).join('\n');
+           missing.map((u) => u.text).join('\n');
   }
 
   async function load() {
@@ -552,21 +673,21 @@
       // Without one of its files the show could only stop with a report once it got there: it
       // is not offered at all.
       if (unavailable.length > 0) {
-        state = 'failed';
-        document.getElementById('hint').hidden = true;  // nothing to end or to tap for
+        setState('failed');
         showOverlay(unavailableText());
         return;
       }
       show = await createVeldorin({ page: bridge });
     } catch (e) {
-      state = 'failed';
-      showOverlay('The show could not be loaded: ' + String(e && e.message ? e.message : e));
+      setState('failed');
+      showOverlay(WORDS.notLoaded(String(e && e.message ? e.message : e)));
       return;
     }
-    state = 'ready';
+    setState('ready');
     showOverlay('', { start: true });
     startButton.focus({ preventScroll: true });
   }
 
+  updateHints();
   load();
 })();
