@@ -375,7 +375,11 @@ async function wholeShowScenario(page, base, render, dataDir, scratch) {
   const scenes = (t) => t.filter((e) => e.ev === 'scene').map((e) => e.name);
   check(JSON.stringify(scenes(web.trace)) === JSON.stringify(scenes(trace)),
         'the same scenes in the same order (' + scenes(trace).length + ')');
-  const notes = trace.filter((e) => e.ev === 'tone').map((e) => e.divisor);
+  // A record the show's end silences at the very step it was taken never sounds: the speaker's
+  // timeline has it replaced by the silence.
+  const silenced = new Set(trace.filter((e) => e.ev === 'silence').map((e) => e.step));
+  const notes = trace.filter((e) => e.ev === 'tone' && !silenced.has(e.step))
+                     .map((e) => e.divisor);
   const scheduled = web.tones.map((c) => c[1]).filter((d) => d !== 0);
   check(JSON.stringify(scheduled) === JSON.stringify(notes),
         'the same tones in the same order (' + notes.length + ')');
