@@ -5,10 +5,11 @@
 //
 // Plays N whole shows (default 10) one after the other, every second one with the page looked at
 // every 4 ms and at every refresh, and compares each page's trace with the render tool's run of
-// the same time of day, event by event at its cycle. During the first show that nobody looks at,
-// it measures the processor time of all the browser's processes over S seconds of show (default
-// 60, from the 5th second on), and over the same seconds that of `veldorin` playing the show in a
-// window of an Xvfb of its own, without sound. Prints a Markdown section for BENCHMARKS.md.
+// the same time of day, event by event at its cycle. Before them, in a show as a viewer has it (no
+// trace, nobody looking), it measures the processor time of all the browser's processes over S
+// seconds of show (default 60, from the 5th second on; 0: not measured), and over the same
+// seconds that of `veldorin` playing the show in a window of an Xvfb of its own, without sound.
+// Prints a Markdown section for BENCHMARKS.md.
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -32,8 +33,9 @@ function options() {
 
 const CLOCK_TICKS = 100;  // the kernel's USER_HZ, as /proc counts processor time
 
-// The processor time (user and system, in seconds) of `pid` and of every process under it.
-function treeSeconds(pid) {
+// The processor time (user and system, in seconds) of `pid` and of every process under it; with
+// `only`, of the processes right under `pid` whose command line has it, and all under those.
+function treeSeconds(pid, only = null) {
   const children = new Map();
   const own = new Map();
   for (const name of fs.readdirSync('/proc')) {
@@ -51,7 +53,13 @@ function treeSeconds(pid) {
     children.get(parent).push(Number(name));
   }
   let total = 0;
-  const stack = [pid];
+  const stack = only === null ? [pid] : (children.get(pid) || []).filter((p) => {
+    try {
+      return fs.readFileSync('/proc/' + p + '/cmdline', 'utf8').includes(only);
+    } catch {
+      return false;
+    }
+  });
   while (stack.length > 0) {
     const p = stack.pop();
     total += own.get(p) || 0;
@@ -152,6 +160,29 @@ async function main() {
       viewport: { width: 1366, height: 768 },
     });
     const page = context.pages()[0] || (await context.newPage());
+    if (cpuSeconds > 0) {
+      // As a viewer has it: no trace, nobody looking; ended by Escape once measured.
+      await page.goto(base + '/');
+      await page.waitForFunction(() => window.veldorin.state === 'ready', null,
+                                 { timeout: 60000 });
+      await page.click('#start');
+      desktop = await startDesktopShow(o.show, pageDir, scratch);
+      await page.waitForFunction(() => window.veldorin.showSeconds() >= 5, null,
+                                 { timeout: 60000 });
+      const before = { page: treeSeconds(process.pid, 'chromium'), show: treeSeconds(desktop.pid) };
+      const t0 = performance.now();
+      await sleep(cpuSeconds * 1000);
+      const wall = (performance.now() - t0) / 1000;
+      const after = { page: treeSeconds(process.pid, 'chromium'), show: treeSeconds(desktop.pid) };
+      cpu = { wall, page: 100 * (after.page - before.page) / wall,
+              show: 100 * (after.show - before.show) / wall };
+      await desktop.stop();
+      desktop = null;
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => window.veldorin.state === 'ended', null,
+                                 { timeout: 60000 });
+      console.error('processor time: ' + JSON.stringify(cpu));
+    }
     for (let n = 0; n < shows; ++n) {
       const polled = n % 2 === 1;
       await page.goto(base + '/?trace');
@@ -167,21 +198,6 @@ async function main() {
         });
       }
       await page.click('#start');
-      const measure = !polled && cpu === null && cpuSeconds > 0;
-      if (measure) {
-        desktop = await startDesktopShow(o.show, pageDir, scratch);
-        await page.waitForFunction(() => window.veldorin.showSeconds() >= 5, null,
-                                   { timeout: 60000 });
-        const before = { page: treeSeconds(process.pid), show: treeSeconds(desktop.pid) };
-        const t0 = performance.now();
-        await sleep(cpuSeconds * 1000);
-        const wall = (performance.now() - t0) / 1000;
-        const after = { page: treeSeconds(process.pid), show: treeSeconds(desktop.pid) };
-        cpu = { wall, page: 100 * (after.page - before.page) / wall,
-                show: 100 * (after.show - before.show) / wall };
-        await desktop.stop();
-        desktop = null;
-      }
       await page.waitForFunction(() => window.veldorin.state === 'ended', null,
                                  { timeout: 400000, polling: polled ? 4 : 1000 });
       const web = await page.evaluate(() => ({ trace: window.veldorin.trace,
