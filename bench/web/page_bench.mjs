@@ -1,11 +1,11 @@
 // The web page measured in the machine's headless Chromium, beside the render tool and `veldorin`.
 //
 //   node bench/web/page_bench.mjs --page DIR --render VELDORIN_RENDER --show VELDORIN
-//                                 [--shows N] [--cpu-seconds S]
+//                                 [--shows N] [--cpu-seconds S] [--first-polled 0|1]
 //
-// Plays N whole shows (default 10) one after the other, every second one with the page looked at
-// every 4 ms and at every refresh, and compares each page's trace with the render tool's run of
-// the same time of day, event by event at its cycle. Before them, in a show as a viewer has it (no
+// Plays N whole shows (default 10) one after the other, every second one (from the first on with
+// --first-polled 1) with the page looked at every 4 ms and at every refresh, and compares each
+// page's trace with the render tool's run of the same time of day, event by event at its cycle. Before them, in a show as a viewer has it (no
 // trace, nobody looking), it measures the processor time of all the browser's processes over S
 // seconds of show (default 60, from the 5th second on; 0: not measured), and over the same
 // seconds that of `veldorin` playing the show in a window of an Xvfb of its own, without sound.
@@ -23,7 +23,7 @@ const { chromium } = await import(
 
 function options() {
   const args = process.argv.slice(2);
-  const o = { shows: '10', 'cpu-seconds': '60' };
+  const o = { shows: '10', 'cpu-seconds': '60', 'first-polled': '0' };
   for (let i = 0; i + 1 < args.length; i += 2) o[args[i].replace(/^--/, '')] = args[i + 1];
   for (const need of ['page', 'render', 'show']) {
     if (!o[need]) throw new Error('usage: page_bench.mjs --page DIR --render PATH --show PATH');
@@ -184,7 +184,7 @@ async function main() {
       console.error('processor time: ' + JSON.stringify(cpu));
     }
     for (let n = 0; n < shows; ++n) {
-      const polled = n % 2 === 1;
+      const polled = (n + Number(o['first-polled'])) % 2 === 1;
       await page.goto(base + '/?trace');
       await page.waitForFunction(() => window.veldorin.state === 'ready', null,
                                  { timeout: 60000 });
