@@ -6,13 +6,20 @@
 // "show": the page opens with the first picture, starts on a click, draws changing frames, shows
 // the first picture under the fade-in and then exactly the virtual host's frame once the fade-in
 // has ended, runs its sound on a running audio context with the same tone timeline for the first
-// carol's opening as the virtual host, ends on Escape with its end state, and plays again.
-// "whole-show": started by a key, the show to its end, the same scenes and notes as the virtual
-// host's run, and its end state under the caption, never on it.
-// "missing-file": without VELD1.GFX the page says so before the start and offers nothing; with
-// it cut short the show's fatal report is shown under the picture.
+// carol's opening as the virtual host, keeps the screen on (a wake lock, taken again when the
+// page is shown again), ends on Escape with its end state, and plays again.
+// "whole-show": on a 1366 x 768 page, started by a key, the show to its end, the same scenes,
+// notes and trace events at the same cycles as the virtual host's run, the picture at 3 device
+// pixels to a column and where it was during the show, the end state never on the caption.
+// "timeline": a whole show with the page looked at every 4 ms and at every refresh and its thread
+// held up for 0.4 s: the trace is still the virtual host's, the hold-up a resync.
+// "missing-file": without VELD1.GFX, or with a web page, a file cut short or a palette of another
+// size in its place, the page names the file before the start and offers nothing; with a picture
+// too tall for the screen the show's fatal report is shown under the picture, and again after
+// playing again.
 // "phone": on an emulated touch screen of phone sizes the hint speaks of tapping, the bar fits on
-// one line, a tap starts the show and switches full screen, and the end state covers nothing.
+// one line, a tap starts the show and switches full screen, an upright phone is told to turn, the
+// end state covers nothing, and desktop and phone screens get whole device pixels to a column.
 // Nothing here is timed: every wait is for something the page reports, with generous limits.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
