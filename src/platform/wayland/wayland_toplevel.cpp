@@ -79,6 +79,12 @@ const wl_pointer_listener WaylandToplevel::POINTER{
     [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
     [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
     [](void*, wl_pointer*, std::uint32_t, std::int32_t) {}};
+// The mode the compositor chose; a window that is to draw its own decorations is left plain.
+const zxdg_toplevel_decoration_v1_listener WaylandToplevel::DECORATION{
+    [](void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+      static_cast<WaylandToplevel*>(data)->decorated_ =
+          mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+    }};
 
 WaylandToplevel::~WaylandToplevel() {
   close_all();
@@ -121,6 +127,7 @@ bool WaylandToplevel::open(Size size, const char* title, std::string& why) {
     // The compositor's own title bar and borders where it draws them; without that protocol the
     // window is a plain one, as a full-screen show mostly is anyway.
     decoration_ = zxdg_decoration_manager_v1_get_toplevel_decoration(decorations_, toplevel_);
+    zxdg_toplevel_decoration_v1_add_listener(decoration_, &DECORATION, this);
     zxdg_toplevel_decoration_v1_set_mode(decoration_, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
   }
   size_ = windowed_ = size;
@@ -201,7 +208,7 @@ void WaylandToplevel::close_all() {
   keymap_ = nullptr;
   if (xkb_ != nullptr) xkb_context_unref(xkb_);
   xkb_ = nullptr;
-  configured_ = fullscreen_ = asked_full_ = false;
+  configured_ = fullscreen_ = asked_full_ = decorated_ = false;
   scale_ = 1;
   repeating_ = false;
   pointer_inside_ = false;

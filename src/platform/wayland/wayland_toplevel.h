@@ -26,6 +26,7 @@ struct wl_surface_listener;
 struct xdg_surface_listener;
 struct xdg_toplevel_listener;
 struct xdg_wm_base_listener;
+struct zxdg_toplevel_decoration_v1_listener;
 struct wl_cursor_theme;
 struct wl_display;
 struct wl_keyboard;
@@ -99,6 +100,8 @@ class WaylandToplevel {
   // such output; or back to the window.
   void set_fullscreen(bool full, int output = -1);
   bool fullscreen() const { return fullscreen_; }
+  // The compositor draws the window's title bar and borders (else the window is a plain one).
+  bool decorated() const { return decorated_; }
   // The window goes from the screen, and comes back configured again (its first buffer maps it).
   void hide();
   void show();
@@ -137,6 +140,7 @@ class WaylandToplevel {
   static const ::wl_seat_listener SEAT;
   static const ::wl_keyboard_listener KEYBOARD;
   static const ::wl_pointer_listener POINTER;
+  static const ::zxdg_toplevel_decoration_v1_listener DECORATION;
 
   static void global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                      std::uint32_t version);
@@ -196,6 +200,7 @@ class WaylandToplevel {
   bool asked_full_ = false;
   bool fullscreen_ = false;
   bool configured_ = false;
+  bool decorated_ = false;
   int scale_ = 1;
 
   xkb_context* xkb_ = nullptr;
