@@ -246,7 +246,10 @@ void WindowPump::run() {
     const bool own_events = serve_own_toplevel();
     look_after_window();
     pump = handled;
-    if (handled || own_events || links_.show_done) continue;
+    // A window closed since the wait was set up is not slept on.
+    if (handled || own_events || links_.show_done || watched_toplevel_ != window_.own_toplevel()) {
+      continue;
+    }
     int timeout = timeout_ms();
     if (const WaylandToplevel* own = window_.own_toplevel()) {
       // A key held down repeats at its own moments.

@@ -31,10 +31,12 @@ for line in open(sys.argv[1]):
         print(json.dumps(event["codes"], separators=(",", ":")))
 ' "$1" 2>/dev/null
 }
-# Waits up to $1 seconds for the show to have read $2 keys.
+# The keys read but the z typed until the window had the keyboard.
+typed_read() { keys_read "$work/trace.jsonl" | grep -v '^\[122\]$'; }
+# Waits up to $1 seconds for the show to have read $2 keys of those.
 wait_keys() {
   for _ in $(seq $(($1 * 4))); do
-    [ "$(keys_read "$work/trace.jsonl" | grep -c .)" -ge "$2" ] && return 0
+    [ "$(typed_read | grep -c .)" -ge "$2" ] && return 0
     sleep 0.25
   done
   return 1
@@ -53,6 +55,17 @@ done
 # Typed through the X server's keyboard (XTEST) into weston's focused output: keys sent to a
 # window alone would carry their modifiers in the event only, which weston does not read.
 xdotool windowfocus --sync "$output" 2>/dev/null || xdotool windowfocus "$output"
+# The window has the keyboard once a key typed is read: a z every 2 s until then (the first may
+# come before weston has given the new window the focus).
+focused=""
+for _ in $(seq 30); do
+  xdotool key z
+  for _ in $(seq 8); do
+    keys_read "$work/trace.jsonl" | grep -q . && { focused=yes; break 2; }
+    sleep 0.25
+  done
+done
+[ -n "$focused" ] || fail "no key typed reached the show in 60 s"
 # What each key typed gives the buffer: the character code, or 0 and the PC's scan code.
 cases=(
   "a [97]"
@@ -71,8 +84,8 @@ for case in "${cases[@]}"; do
   xdotool key --delay 60 "$key"
   expected+="$codes"$'\n'
 done
-wait_keys 60 "${#cases[@]}" || fail "the show read only $(keys_read "$work/trace.jsonl" | grep -c .) of ${#cases[@]} keys"
-got=$(keys_read "$work/trace.jsonl" | head -n "${#cases[@]}")
+wait_keys 60 "${#cases[@]}" || fail "the show read only $(typed_read | grep -c .) of ${#cases[@]} keys"
+got=$(typed_read | head -n "${#cases[@]}")
 if [ "$got"$'\n' != "$expected" ]; then
   fail "keys read differ from the PC keyboard's:"
   diff <(printf '%s' "$expected") <(printf '%s\n' "$got")
@@ -82,7 +95,7 @@ fi
 xdotool keydown x
 sleep 1.5
 xdotool keyup x
-repeats_read() { keys_read "$work/trace.jsonl" | tail -n +$((${#cases[@]} + 1)) | grep -c '^\[120\]$'; }
+repeats_read() { typed_read | tail -n +$((${#cases[@]} + 1)) | grep -c '^\[120\]$'; }
 wait_keys 90 $((${#cases[@]} + 15)) || fail "a key held for 1.5 s gave only $(repeats_read) keys read"
 [ "$(repeats_read)" -ge 15 ] || fail "a key held for 1.5 s gave $(repeats_read) x keys, not 15"
 
