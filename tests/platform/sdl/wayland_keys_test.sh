@@ -2,8 +2,8 @@
 # Keys typed on a Wayland compositor's keyboard (weston's, its x11 back end on an Xvfb of the
 # test's own) reach the show's own window natively and are read as the PC keyboard gives them:
 # letters with and without Shift, Ctrl and the left Alt, a shifted digit in the layout's text,
-# function and cursor keys; a key held down repeats at the compositor's rate; Escape ends the show
-# with status 0. Read from the show's trace. Skips (status 77) only without Xvfb or weston.
+# function and cursor keys; a key held down repeats at the compositor's rate; Alt+Enter switches
+# to full screen and back without reaching the show; Escape ends the show with status 0. Read from the show's trace. Skips (status 77) only without Xvfb or weston.
 #
 # Usage: wayland_keys_test.sh VELDORIN DATA_WRITER
 set -u
@@ -98,6 +98,31 @@ xdotool keyup x
 repeats_read() { typed_read | tail -n +$((${#cases[@]} + 1)) | grep -c '^\[120\]$'; }
 wait_keys 90 $((${#cases[@]} + 15)) || fail "a key held for 1.5 s gave only $(repeats_read) keys read"
 [ "$(repeats_read)" -ge 15 ] || fail "a key held for 1.5 s gave $(repeats_read) x keys, not 15"
+
+# Alt+Enter (the left Alt) takes the window to full screen and back, and is no key of the show's.
+wait_shown() {  # up to $1 seconds for the show's window to be (or, with "!", not to be) $2
+  local want=$2 negate=${3:-}
+  for _ in $(seq $(($1 * 10))); do
+    place=$(shown_window)
+    if [ -n "$negate" ]; then [ -n "$place" ] && [ "$place" != "$want" ] && return 0
+    else [ "$place" = "$want" ] && return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+before_toggle=$(typed_read | grep -c .)
+windowed=$(shown_window)
+xdotool key alt+Return
+wait_shown 10 "0 0 $output_width $output_height" ||
+  fail "Alt+Enter did not take the window ($windowed) to full screen (${place:-nothing})"
+xdotool key alt+Return
+wait_shown 10 "0 0 $output_width $output_height" not ||
+  fail "Alt+Enter again did not leave the full screen"
+# An m typed after it is the next key the show reads.
+xdotool key m
+wait_keys 60 $((before_toggle + 1)) || fail "the m typed after Alt+Enter was not read"
+[ "$(typed_read | tail -n +$((before_toggle + 1)) | tr '\n' ' ')" = "[109] " ] ||
+  fail "Alt+Enter reached the show as a key: $(typed_read | tail -n +$((before_toggle + 1)) | tr '\n' ' ')"
 
 xdotool key --window "$output" Escape
 finish_show 20
