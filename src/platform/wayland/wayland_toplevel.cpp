@@ -182,10 +182,7 @@ void WaylandToplevel::close_all() {
   pointer_ = nullptr;
   if (seat_ != nullptr) wl_seat_destroy(seat_);
   seat_ = nullptr;
-  for (Output* output : outputs_) {
-    wl_output_destroy(output->output);
-    delete output;
-  }
+  for (const auto& output : outputs_) wl_output_destroy(output->output);
   outputs_.clear();
   if (decorations_ != nullptr) zxdg_decoration_manager_v1_destroy(decorations_);
   decorations_ = nullptr;
@@ -237,10 +234,12 @@ void WaylandToplevel::global(void* data, wl_registry* registry, std::uint32_t na
     self->seat_ = bind<wl_seat>(registry, name, &wl_seat_interface, version, SEAT_VERSION);
     wl_seat_add_listener(self->seat_, &SEAT, self);
   } else if (is == wl_output_interface.name) {
-    auto* output = new Output{self, nullptr, name};
+    auto output = std::make_unique<Output>();
+    output->owner = self;
+    output->name = name;
     output->output = bind<wl_output>(registry, name, &wl_output_interface, version, OUTPUT_VERSION);
-    wl_output_add_listener(output->output, &OUTPUT, output);
-    self->outputs_.push_back(output);
+    wl_output_add_listener(output->output, &OUTPUT, output.get());
+    self->outputs_.push_back(std::move(output));
   }
 }
 
@@ -250,7 +249,6 @@ void WaylandToplevel::global_remove(void* data, wl_registry* /*registry*/, std::
   for (auto it = self->outputs_.begin(); it != self->outputs_.end(); ++it) {
     if ((*it)->name != name) continue;
     wl_output_destroy((*it)->output);
-    delete *it;
     self->outputs_.erase(it);
     self->rescale();
     return;
@@ -296,7 +294,7 @@ void WaylandToplevel::toplevel_close(void* data, xdg_toplevel* /*toplevel*/) {
 
 void WaylandToplevel::surface_enter(void* data, wl_surface* /*surface*/, wl_output* output) {
   auto* self = static_cast<WaylandToplevel*>(data);
-  for (Output* o : self->outputs_) {
+  for (const auto& o : self->outputs_) {
     if (o->output == output) o->entered = true;
   }
   self->rescale();
@@ -304,7 +302,7 @@ void WaylandToplevel::surface_enter(void* data, wl_surface* /*surface*/, wl_outp
 
 void WaylandToplevel::surface_leave(void* data, wl_surface* /*surface*/, wl_output* output) {
   auto* self = static_cast<WaylandToplevel*>(data);
-  for (Output* o : self->outputs_) {
+  for (const auto& o : self->outputs_) {
     if (o->output == output) o->entered = false;
   }
   self->rescale();
@@ -320,7 +318,7 @@ void WaylandToplevel::rescale() {
   // The sharpest of the outputs the window is on: on a scaled output every pixel of the picture's
   // buffer is one of the screen's.
   int scale = 1;
-  for (const Output* o : outputs_) {
+  for (const auto& o : outputs_) {
     if (o->entered) scale = std::max(scale, o->scale);
   }
   if (compositor_version_ < 3) scale = 1;

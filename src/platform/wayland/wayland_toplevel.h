@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,7 +188,7 @@ class WaylandToplevel {
   wl_seat* seat_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
   wl_pointer* pointer_ = nullptr;
-  std::vector<Output*> outputs_;
+  std::vector<std::unique_ptr<Output>> outputs_;  // in the order the compositor announced them
 
   wl_surface* surface_ = nullptr;
   xdg_surface* xdg_surface_ = nullptr;
