@@ -70,10 +70,17 @@ ScreenWindow::~ScreenWindow() {
 }
 
 bool ScreenWindow::open(std::string& why) {
-  if (window_ != nullptr) {
+  if (window_ != nullptr || own_ != nullptr) {
     has_picture_ = false;
     changed_.forget();
     lay_out_again_ = true;
+    if (own_ != nullptr) {
+      own_->show();
+      shown_ = true;
+      wayland_.shown_again();
+      present();
+      return true;
+    }
     if (by_wayland_) {
       // Its surface is emptied when hidden; it takes a buffer again once it is shown.
       SDL_ShowWindow(window_);
@@ -106,6 +113,8 @@ bool ScreenWindow::open(std::string& why) {
   const bool wayland = video != nullptr && std::string_view(video) == "wayland";
   const bool own_memory = x11 || wayland;
   const bool gpu = graphics_processor_present();
+  // There the window is the show's own, as SDL's would load GL; SDL's serves where that fails.
+  if (wayland && !asked && !gpu && open_own_toplevel(size)) return true;
   window_ = SDL_CreateWindow("Veldorin", x, y, size.width, size.height,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   // SDL 2.26 loads GL for every Wayland window that is not a Vulkan one, and keeps it loaded;
@@ -163,6 +172,30 @@ bool ScreenWindow::open(std::string& why) {
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   shown_ = true;
+  present();
+  return true;
+}
+
+bool ScreenWindow::open_own_toplevel(PixelSize size) {
+  own_ = std::make_unique<WaylandToplevel>();
+  std::string why;
+  if (!own_->open({size.width, size.height}, "Veldorin", why)) {
+    own_.reset();
+    return false;
+  }
+  WaylandToplevel* own = own_.get();
+  if (!wayland_.attach(own->display(), own->surface(), own->shm(), [own] {
+        const WaylandToplevel::Size buffer = own->buffer_size();
+        return PixelSize{buffer.width, buffer.height};
+      })) {
+    own_.reset();
+    return false;
+  }
+  by_wayland_ = true;
+  has_picture_ = false;
+  shown_ = true;
+  // The compositor maps the window with its first buffer.
+  wayland_.shown_again();
   present();
   return true;
 }
@@ -252,6 +285,7 @@ void ScreenWindow::close() {
   paced_ = false;
   wayland_.detach();
   by_wayland_ = false;
+  own_.reset();
   if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   if (screen_ != nullptr) SDL_DestroyTexture(screen_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -278,6 +312,9 @@ void ScreenWindow::hide() {
       SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
       SDL_UpdateWindowSurface(window_);
     }
+  } else if (own_ != nullptr) {
+    wayland_.hidden();
+    own_->hide();
   } else if (window_ != nullptr) {
     if (by_wayland_) wayland_.hidden();
     SDL_HideWindow(window_);
@@ -287,6 +324,11 @@ void ScreenWindow::hide() {
 
 void ScreenWindow::toggle_fullscreen() {
   // The full screen of another program's window is its owner's to give.
+  if (own_ != nullptr) {
+    // The compositor answers with a configure, which lays the picture out for the new size.
+    own_->set_fullscreen(!own_->fullscreen(), on_screen_);
+    return;
+  }
   if (window_ == nullptr || foreign_id_ != 0) return;
   if (placed_full_screen_) {
     place_window(window_, windowed_place_);
@@ -311,6 +353,7 @@ void ScreenWindow::toggle_fullscreen() {
 }
 
 bool ScreenWindow::is_full_screen() const {
+  if (own_ != nullptr) return own_->fullscreen();
   return window_ != nullptr &&
          (placed_full_screen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0);
 }
@@ -333,8 +376,8 @@ void ScreenWindow::window_event(const SDL_WindowEvent& event) {
 }
 
 void ScreenWindow::size_changed() {
-  if (window_ == nullptr) return;
   if (by_wayland_) wayland_.size_changed();
+  if (window_ == nullptr) return;
   const auto real = window_geometry(window_);
   const PixelSize size = real ? PixelSize{real->width, real->height} : PixelSize{};
   // A new surface is noticed on its own; only a new real size lays out an unchanged one again.

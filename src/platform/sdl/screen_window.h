@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/sdl/picture_painter.h"
 #include "platform/sdl/wayland_picture.h"
 #include "platform/sdl/x_present.h"
+#include "platform/wayland/wayland_toplevel.h"
 
 namespace veldorin::platform {
 
@@ -61,9 +63,11 @@ class ScreenWindow {
   // waking the window system through it.
   void hide();
   void close();
-  bool is_open() const { return window_ != nullptr; }
-  bool is_shown() const { return window_ != nullptr && shown_; }
+  bool is_open() const { return window_ != nullptr || own_ != nullptr; }
+  bool is_shown() const { return is_open() && shown_; }
+  // nullptr for the show's own Wayland window (own_toplevel()), which SDL knows nothing of.
   SDL_Window* sdl_window() const { return window_; }
+  WaylandToplevel* own_toplevel() const { return own_.get(); }
 
   void toggle_fullscreen();
   // In full screen, or laid over the whole screen where no window manager could put it there.
@@ -82,6 +86,7 @@ class ScreenWindow {
 
  private:
   bool open_foreign(std::string& why);
+  bool open_own_toplevel(PixelSize size);
   bool open_renderer(std::string& why);
   bool open_surface();
   bool make_prescaled(PixelSize factors);
@@ -121,6 +126,8 @@ class ScreenWindow {
   // Drawn by the processor into memory shared with a Wayland compositor.
   bool by_wayland_ = false;
   WaylandPicture wayland_;
+  // The window itself made without SDL, on Wayland without a graphics processor.
+  std::unique_ptr<WaylandToplevel> own_;
 
   // Drawn through a renderer, where a graphics processor does the work.
   SDL_Renderer* renderer_ = nullptr;

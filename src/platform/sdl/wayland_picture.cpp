@@ -50,19 +50,41 @@ bool WaylandPicture::attach(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return false;
   if (info.info.wl.display == nullptr || info.info.wl.surface == nullptr) return false;
-  window_ = window;
   display_ = info.info.wl.display;
   surface_ = info.info.wl.surface;
+  buffer_size_ = [window] {
+    int width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(window, &width, &height);
+    return PixelSize{width, height};
+  };
+  own_shm_ = true;
   if (!bind_shared_memory()) {
     detach();
     return false;
   }
+  start_afresh();
+  return true;
+}
+
+bool WaylandPicture::attach(wl_display* display, wl_surface* surface, wl_shm* shm,
+                            std::function<PixelSize()> buffer_size) {
+  detach();
+  if (display == nullptr || surface == nullptr || shm == nullptr) return false;
+  display_ = display;
+  surface_ = surface;
+  shm_ = shm;
+  own_shm_ = false;
+  buffer_size_ = std::move(buffer_size);
+  start_afresh();
+  return true;
+}
+
+void WaylandPicture::start_afresh() {
   changed_.forget();
   size_known_ = false;
   size_ = {};
   whole_ = true;
   waiting_ = true;
-  return true;
 }
 
 bool WaylandPicture::bind_shared_memory() {
@@ -89,12 +111,13 @@ void WaylandPicture::detach() {
   frame_callback_ = nullptr;
   for (auto& buffer : buffers_) destroy(*buffer);
   buffers_.clear();
-  if (shm_ != nullptr) wl_shm_destroy(shm_);
+  if (shm_ != nullptr && own_shm_) wl_shm_destroy(shm_);
   shm_ = nullptr;
+  own_shm_ = false;
   if (queue_ != nullptr) wl_event_queue_destroy(queue_);
   queue_ = nullptr;
   if (display_ != nullptr) wl_display_flush(display_);
-  window_ = nullptr;
+  buffer_size_ = nullptr;
   display_ = nullptr;
   surface_ = nullptr;
   shown_ = false;
@@ -140,9 +163,7 @@ void WaylandPicture::present() {
 
 PixelSize WaylandPicture::drawable_size() {
   if (!size_known_) {
-    int width = 0, height = 0;
-    SDL_GetWindowSizeInPixels(window_, &width, &height);
-    drawn_size_ = {width, height};
+    drawn_size_ = buffer_size_ ? buffer_size_() : PixelSize{};
     size_known_ = true;
   }
   return drawn_size_;
@@ -277,7 +298,7 @@ WaylandPicture::Buffer* WaylandPicture::make_buffer(PixelSize size) {
     munmap(memory, buffer->bytes);
     return nullptr;
   }
-  // Releases are dispatched with SDL's own events, on the window's thread.
+  // Releases are dispatched with the window's other events, on the window's thread.
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(buffer->buffer), nullptr);
   static const wl_buffer_listener release_listener{&WaylandPicture::buffer_released};
   wl_buffer_add_listener(buffer->buffer, &release_listener, this);

@@ -1,8 +1,8 @@
 // The picture on a Wayland compositor without a graphics processor: drawn by the processor with
 // the window's painter into buffers of memory shared with the compositor, as the X11 path draws
 // into the window's own memory, instead of through SDL's window surface, which on Wayland goes
-// through a GL rasteriser running on the processor at several times the cost. SDL keeps the
-// window itself (its shell surface, decorations and input); only the surface's content is ours.
+// through a GL rasteriser running on the processor at several times the cost. The surface is
+// the show's own window's (WaylandToplevel), or, where that cannot open, SDL's window's.
 //
 // Frames are paced by the compositor: a frame is committed at once when the compositor is ready
 // for one, else held until its next frame callback, which then shows the newest frame taken by
@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,11 @@ class WaylandPicture {
   // Takes over the content of `window`, a window of SDL's Wayland driver. False when the window is
   // not on Wayland or the compositor offers no shared memory.
   bool attach(SDL_Window* window);
+  // Takes over the content of `surface` on `display`, drawn through `shm`, whose buffers are of
+  // the size `buffer_size` tells (asked again after size_changed()). The caller dispatches the
+  // display's default queue, which the frame callbacks and releases come on.
+  bool attach(wl_display* display, wl_surface* surface, wl_shm* shm,
+              std::function<PixelSize()> buffer_size);
   // Lets go of the surface and every buffer; before SDL destroys the window.
   void detach();
   bool attached() const { return surface_ != nullptr; }
@@ -76,6 +82,7 @@ class WaylandPicture {
   static void frame_done(void* data, wl_callback* callback, std::uint32_t time_ms);
   static void buffer_released(void* data, wl_buffer* buffer);
 
+  void start_afresh();
   bool bind_shared_memory();
   Buffer* make_buffer(PixelSize size);
   void destroy(Buffer& buffer);
@@ -83,7 +90,8 @@ class WaylandPicture {
   PixelSize drawable_size();
   void commit();
 
-  SDL_Window* window_ = nullptr;
+  std::function<PixelSize()> buffer_size_;
+  bool own_shm_ = false;  // bound here, and let go of here
   wl_display* display_ = nullptr;
   wl_surface* surface_ = nullptr;
   wl_event_queue* queue_ = nullptr;  // for binding the shared memory alone

@@ -243,19 +243,37 @@ void WindowPump::run() {
       handle(e);
       handled = true;
     }
+    // The own window's events come off its own connection, not SDL's.
+    const bool own_events = serve_own_toplevel();
     look_after_window();
     pump = handled;
-    if (handled || links_.show_done) continue;
-    const int timeout = timeout_ms();
+    // A window closed since the wait was set up is not slept on.
+    if (handled || own_events || links_.show_done || watched_toplevel_ != window_.own_toplevel()) {
+      continue;
+    }
+    int timeout = timeout_ms();
+    if (const WaylandToplevel* own = window_.own_toplevel()) {
+      // A key held down repeats at its own moments.
+      if (const int repeat = own->ms_until_repeat(); repeat >= 0) {
+        timeout = timeout < 0 ? repeat : std::min(timeout, repeat);
+      }
+    }
     pump = wait_.wait(timeout < 0 ? LONGEST_SLEEP_MS : std::min(timeout, LONGEST_SLEEP_MS));
   }
 }
 
 bool WindowPump::own_wait() {
   SDL_Window* window = window_.is_open() ? window_.sdl_window() : nullptr;
-  if (window != watched_window_ || !watch_known_) {
+  WaylandToplevel* own = window_.own_toplevel();
+  if (window != watched_window_ || own != watched_toplevel_ || !watch_known_) {
     own_wait_ = wait_.watch(window);
+    // The show's own Wayland window can only be waited for on its own connection.
+    if (own != nullptr) {
+      wait_.watch(own);
+      own_wait_ = true;
+    }
     watched_window_ = window;
+    watched_toplevel_ = own;
     watch_known_ = true;
     timed_wake_ = own_wait_;
   }
@@ -519,15 +537,51 @@ void WindowPump::handle_key_down(const SDL_KeyboardEvent& key) {
   mods.ctrl = (m & KMOD_CTRL) != 0;
   mods.alt = (m & KMOD_LALT) != 0;
   mods.num_lock = (m & KMOD_NUM) != 0;
-  const int usage = static_cast<int>(key.keysym.scancode);
+  const SDL_Keycode sym = key.keysym.sym;
+  const char32_t letter = sym >= 'a' && sym <= 'z' ? static_cast<char32_t>(sym) : 0;
+  key_down(static_cast<int>(key.keysym.scancode), mods, letter, key.repeat != 0);
+}
+
+bool WindowPump::serve_own_toplevel() {
+  WaylandToplevel* own = window_.own_toplevel();
+  if (own == nullptr) return false;
+  own->dispatch();
+  // The compositor went away: as with SDL's connection, the show ends at once.
+  if (own->lost()) leave_without_window_system();
+  const std::vector<WaylandToplevel::Event> events = own->take_events();
+  for (const WaylandToplevel::Event& e : events) {
+    switch (e.kind) {
+      case WaylandToplevel::Event::Kind::key:
+        key_down(e.usage, e.mods, e.letter, e.repeat);
+        break;
+      case WaylandToplevel::Event::Kind::text:
+        handle_text(e.text.c_str());
+        break;
+      case WaylandToplevel::Event::Kind::close:
+        viewer_asks_to_end();
+        break;
+      case WaylandToplevel::Event::Kind::resized:
+        window_.size_changed();
+        pointer_.full_screen(window_.is_full_screen());
+        redraw_ = true;
+        break;
+      case WaylandToplevel::Event::Kind::pointer_moved:
+        pointer_.moved(SDL_GetTicks());
+        break;
+    }
+    // The window goes with the first of these; what came after it is for no one.
+    if (window_.own_toplevel() == nullptr) break;
+  }
+  return !events.empty();
+}
+
+void WindowPump::key_down(int usage, const KeyModifiers& mods, char32_t letter, bool repeat) {
   if (is_fullscreen_toggle(usage, mods)) {
     // The window keeps these keys; holding one down does not flip the screen back and forth.
     drop_text_ = true;
-    if (!key.repeat) toggle_full_screen();
+    if (!repeat) toggle_full_screen();
     return;
   }
-  const SDL_Keycode sym = key.keysym.sym;
-  const char32_t letter = sym >= 'a' && sym <= 'z' ? static_cast<char32_t>(sym) : 0;
   const KeyPress press = key_for_press(usage, mods, letter);
   drop_text_ = press.kind != KeyPress::Kind::text;
   if (press.kind == KeyPress::Kind::key) push_key(press.key);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/key_buffer.h"
+#include "platform/key_translation.h"
 #include "platform/refresh_schedule.h"
 #include "platform/sdl/ending_signals.h"
 #include "platform/sdl/frame_handover.h"
@@ -128,6 +129,9 @@ class WindowPump {
   void publish_refreshes();
   void handle(const SDL_Event& e);
   void handle_key_down(const SDL_KeyboardEvent& key);
+  void key_down(int usage, const KeyModifiers& mods, char32_t letter, bool repeat);
+  // The events of the show's own Wayland window; true when there were any.
+  bool serve_own_toplevel();
   void toggle_full_screen();
   void handle_text(const char* text);
   void push_key(const KeyRead& key);
@@ -143,7 +147,13 @@ class WindowPump {
   bool drop_text_ = false;
   bool window_lost_ = false;
   bool start_full_screen_ = false;
-  PointerHider pointer_{[](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }};
+  PointerHider pointer_{[this](bool visible) {
+    if (WaylandToplevel* own = window_.own_toplevel()) {
+      own->show_pointer(visible);
+    } else {
+      SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+  }};
   bool redraw_ = false;
   bool end_noted_ = false;  // the window is gone and the wait for the show's end has begun
   std::uint32_t end_asked_at_ms_ = 0;
@@ -189,6 +199,7 @@ class WindowPump {
   // watched.
   WindowSystemWait wait_;
   SDL_Window* watched_window_ = nullptr;
+  WaylandToplevel* watched_toplevel_ = nullptr;
   bool watch_known_ = false;
   bool own_wait_ = false;
   std::uint32_t pumped_at_ms_ = 0;

@@ -36,6 +36,7 @@ WindowSystemWait::~WindowSystemWait() {
 
 bool WindowSystemWait::watch([[maybe_unused]] SDL_Window* window) {
   connection_ = -1;
+  toplevel_ = nullptr;
   display_ = nullptr;
   if (wake_read_ < 0) return false;
   if (window == nullptr) return true;
@@ -80,12 +81,19 @@ bool WindowSystemWait::wait(int timeout_ms) {
   if (display_ != nullptr && events_queued_(display_, QueuedAfterFlush) > 0) return true;
 #endif
   if (queued_ && queued_()) return true;
+  int connection = connection_;
+  if (toplevel_ != nullptr) {
+    connection = toplevel_->before_sleep();
+    if (connection < 0) return true;
+  }
   std::array<pollfd, 3> fds{};
   fds[0] = {wake_read_, POLLIN, 0};
   fds[1] = {timer_, POLLIN, 0};
-  fds[2] = {connection_, POLLIN, 0};
-  const nfds_t count = connection_ >= 0 ? 3 : 2;
-  if (poll(fds.data(), count, timeout_ms) <= 0) return false;
+  fds[2] = {connection, POLLIN, 0};
+  const nfds_t count = connection >= 0 ? 3 : 2;
+  const int ready = poll(fds.data(), count, timeout_ms);
+  if (toplevel_ != nullptr) toplevel_->after_sleep(ready > 0 && fds[2].revents != 0);
+  if (ready <= 0) return false;
   if ((fds[0].revents & POLLIN) != 0) {
     std::array<char, 64> drained;
     while (read(wake_read_, drained.data(), drained.size()) > 0) {

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/wayland/wayland_toplevel.h"
+
 namespace veldorin::platform {
 
 class WindowSystemWait {
@@ -25,6 +27,9 @@ class WindowSystemWait {
   // for wake() and the time alone. False when the connection cannot be watched (not an X
   // display); SDL's own wait must serve instead.
   bool watch(SDL_Window* window);
+  // The connection of the show's own Wayland window is watched instead, through its two halves
+  // of a sleep (WaylandToplevel::before_sleep and after_sleep); nullptr for none.
+  void watch(WaylandToplevel* toplevel) { toplevel_ = toplevel; }
 
   // From any thread: the wait under way, or the next, ends at once.
   void wake();
@@ -37,8 +42,9 @@ class WindowSystemWait {
   void also_wake_for(std::function<bool()> queued) { queued_ = std::move(queued); }
 
   // Until the connection has something to read, wake() is called or `timeout_ms` pass (-1: no
-  // limit). True when the window system has sent something: SDL_PumpEvents() then takes it. Only
-  // then is SDL asked, as every one of its looks reads the connection several times over.
+  // limit). True when the window system has sent something: SDL_PumpEvents() then takes it (the
+  // own Wayland window's events are served here). Only then is SDL asked, as every one of its
+  // looks reads the connection several times over.
   bool wait(int timeout_ms);
 
  private:
@@ -47,6 +53,7 @@ class WindowSystemWait {
   int timer_ = -1;
   std::function<bool()> queued_;
   int connection_ = -1;
+  WaylandToplevel* toplevel_ = nullptr;
   void* display_ = nullptr;
   int (*events_queued_)(void*, int) = nullptr;
 };

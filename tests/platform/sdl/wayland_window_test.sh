@@ -2,7 +2,7 @@
 # The real show under a real Wayland compositor (weston, drawing with the processor), natively and
 # through XWayland: the picture it shows in full screen, in a window and at a size of the viewer's,
 # compared with the render tool's frames pixel for pixel at the centres of the screen's pixels;
-# F11, keys, and the compositor going away. Skips (status 77) only without Xvfb or weston.
+# F11, keys, an output of scale 2, and the compositor going away. Skips (status 77) only without Xvfb or weston.
 #
 # Usage: wayland_window_test.sh VELDORIN DATA_WRITER RENDER
 set -u
@@ -129,7 +129,28 @@ status=$?
   fail "native Wayland: the compositor's end ended the show with status $status: $(tail -n 40 "$work/err")"
 stop_weston
 
-# 3. The default path under a Wayland desktop: SDL picks X, here weston's XWayland server.
+# 3. On an output of scale 2 the window's buffer has one pixel for each of the output's: the full
+# screen of 480 x 360 in the compositor's units, 960 x 720 pixels, is drawn into a buffer of
+# 960 x 720 at scale 2 (libwayland's record of the connection tells), and the picture is the
+# render tool's frame.
+echo "-- native Wayland, an output of scale 2"
+start_weston 480 360 --scale=2 || exit 1
+output_width=960 output_height=720
+park_pointer
+start_show SDL_VIDEODRIVER=wayland WAYLAND_DEBUG=client "$veldorin" --fullscreen
+output_matches_render 0 0 "$output_width" "$output_height" 60 ||
+  fail "scale 2: the full screen's picture is not the render tool's frame"
+grep -q 'wl_surface@[0-9]*\.set_buffer_scale(2)' "$work/err" ||
+  fail "scale 2: the window did not set its buffer's scale"
+grep -q 'create_buffer(new id wl_buffer@[0-9]*, 0, 960, 720,' "$work/err" ||
+  fail "scale 2: no buffer of the output's 960 x 720 pixels"
+xdotool key --window "$output" Escape
+finish_show 10
+status=$?
+[ $status -eq 0 ] || fail "scale 2: Escape ended the show with status $status"
+stop_weston
+
+# 4. The default path under a Wayland desktop: SDL picks X, here weston's XWayland server.
 echo "-- XWayland"
 start_weston 960 720 --xwayland || exit 1
 xdisplay=""
