@@ -43,8 +43,13 @@ wait_keys() {
 }
 
 start_weston 800 600 || exit 1
+# The trace is read while the show runs, so it goes through a FIFO, which the show writes
+# directly (a file takes its name only when the show ends).
+mkfifo "$work/trace.fifo"
+cat "$work/trace.fifo" >"$work/trace.jsonl" &
+trace_copy_pid=$!
 (cd "$work/data" && exec env SDL_VIDEODRIVER=wayland ASAN_OPTIONS=fast_unwind_on_malloc=0 \
-  "$veldorin" --mute --trace "$work/trace.jsonl" </dev/null >"$work/out" 2>"$work/err") &
+  "$veldorin" --mute --trace "$work/trace.fifo" </dev/null >"$work/out" 2>"$work/err") &
 show_pid=$!
 for _ in $(seq 600); do
   [ -n "$(shown_window)" ] && break

@@ -15,6 +15,8 @@ xvfb_pid=""
 show_pid=""
 cleanup() {
   [ -n "$show_pid" ] && kill "$show_pid" 2>/dev/null
+  # A copy of a trace through a FIFO waits for a writer that may never come.
+  [ -n "${trace_copy_pid:-}" ] && kill "$trace_copy_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
