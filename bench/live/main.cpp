@@ -426,9 +426,12 @@ constexpr platform::Option<Command> OPTIONS[] = {
 int main(int argc, char** argv) {
   Command command;
   std::string error;
-  if (!platform::read_options<Command>(OPTIONS, argc, argv, command, error) ||
-      (command.show && command.jingle) || (!command.show && !command.trace_path.empty())) {
-    if (!error.empty()) std::fprintf(stderr, "veldorin-live-bench: %s\n", error.c_str());
+  if (platform::read_options<Command>(OPTIONS, argc, argv, command, error)) {
+    if (command.show && command.jingle) error = "'--show' and '--jingle' do not go together";
+    if (!command.show && !command.trace_path.empty()) error = "'--trace' needs '--show'";
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "veldorin-live-bench: %s\n", error.c_str());
     std::fprintf(stderr, "usage: veldorin-live-bench [--jingle | --show [--trace FILE]]\n");
     return 2;
   }

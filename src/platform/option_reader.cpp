@@ -12,9 +12,10 @@ std::optional<std::int64_t> whole_number(std::string_view text, std::int64_t low
   std::int64_t value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    // Past `high` it can only grow: stop before the digits could overflow.
-    if (value > high) return std::nullopt;
-    value = value * 10 + (c - '0');
+    const int digit = c - '0';
+    // Past `high` it can only grow: stop there, before the digits could overflow.
+    if (value > (high - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
   }
   if (value < low || value > high) return std::nullopt;
   return value;
