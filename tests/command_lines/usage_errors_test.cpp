@@ -170,9 +170,8 @@ TEST(UsageErrors, TheBenchesRefuseWhatTheyOnceReadAsZero) {
       {"veldorin-flash-bench", {"--fps"}, "option '--fps' needs a value"},
       {"veldorin-flash-bench", {"a", "b"}, "one folder of frames at a time, not 'a' and 'b'"},
       {"veldorin-live-bench", {"--bogus"}, "unknown option '--bogus'"},
-      {"veldorin-live-bench",
-       {"--trace", "t"},
-       "usage: veldorin-live-bench [--jingle | --show [--trace FILE]]"},
+      {"veldorin-live-bench", {"--trace", "t"}, "'--trace' needs '--show'"},
+      {"veldorin-live-bench", {"--jingle", "--show"}, "'--show' and '--jingle' do not go together"},
   });
 }
 #endif
