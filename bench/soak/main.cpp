@@ -5,7 +5,9 @@
 //
 //   veldorin-soak-bench [RUNS]      (default 10)
 //
-// Prints one key=value line per run and a verdict; exits 1 when a figure grew after the first run.
+// Prints one key=value line per run and a verdict; exits 1 when a figure grew after the second
+// run. What the first run alone adds (the allocator's pools, buffers made once on first use) is a
+// warm-up, told as such, not growth: a show that keeps something grows at every run.
 #include <dirent.h>
 #include <malloc.h>
 
@@ -117,8 +119,12 @@ int main(int argc, char** argv) {
   // Standard output's buffer is made by its first line, before anything is sampled.
   std::printf("soak: the show %lld times in one process on the virtual host\n",
               static_cast<long long>(runs));
+  // Growth is counted from the second run on, the first being the warm-up (from the first when
+  // only two run).
+  const std::int64_t baseline_run = runs >= 3 ? 2 : 1;
   SoakHost host;
   host.set_time_limit(runs * 3600 * platform::GENERATOR_CLOCK_HZ);
+  Sample warm_up_from;
   Sample first;
   Sample most;
   std::int64_t completed = 0;
@@ -136,7 +142,10 @@ int main(int argc, char** argv) {
         wall_ms, static_cast<long long>(s.rss_kb), static_cast<long long>(s.hwm_kb),
         static_cast<long long>(s.heap_bytes), static_cast<long long>(s.fds),
         static_cast<long long>(s.threads));
-    if (run == 1) {
+    if (run == 1) warm_up_from = s;
+    completed = run;
+    if (run < baseline_run) return;
+    if (run == baseline_run) {
       first = s;
       most = s;
     }
@@ -144,16 +153,17 @@ int main(int argc, char** argv) {
     most.heap_bytes = std::max(most.heap_bytes, s.heap_bytes);
     most.fds = std::max(most.fds, s.fds);
     most.threads = std::max(most.threads, s.threads);
-    completed = run;
   });
   const std::int64_t rss_growth = most.rss_kb - first.rss_kb;
   const std::int64_t heap_growth = most.heap_bytes - first.heap_bytes;
   const std::int64_t fd_growth = most.fds - first.fds;
   const std::int64_t thread_growth = most.threads - first.threads;
   std::printf(
-      "runs=%lld status=%d speaker_changes=%lld rss_growth_kb=%lld heap_growth_bytes=%lld "
-      "fd_growth=%lld thread_growth=%lld\n",
+      "runs=%lld status=%d speaker_changes=%lld warm_up_rss_kb=%lld warm_up_heap_bytes=%lld "
+      "rss_growth_kb=%lld heap_growth_bytes=%lld fd_growth=%lld thread_growth=%lld\n",
       static_cast<long long>(completed), status, static_cast<long long>(host.speaker().changes),
+      static_cast<long long>(first.rss_kb - warm_up_from.rss_kb),
+      static_cast<long long>(first.heap_bytes - warm_up_from.heap_bytes),
       static_cast<long long>(rss_growth), static_cast<long long>(heap_growth),
       static_cast<long long>(fd_growth), static_cast<long long>(thread_growth));
   const bool steady = completed == runs && rss_growth <= RSS_TOLERANCE_KB && heap_growth <= 0 &&

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "host/data_file_fault.h"
 #include "host/errors.h"
 
 namespace veldorin {
@@ -64,13 +65,25 @@ int refuse_unless_plain_file(int fd) {
   return fd;
 }
 
-// Opens without waiting: opening a named pipe for reading would otherwise wait for a writer.
+// Opens without waiting: opening a named pipe for reading would otherwise wait for a writer. A
+// name that is there but is no plain file (a device, a FIFO, a folder) is refused before it is
+// opened at all, since opening some devices does something; refuse_unless_plain_file checks what
+// was opened again, should the name change in between.
 int open_raw(const std::string& name, int flags) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) raise_error(ERR_PATH_FILE_ACCESS);
   int fd;
   do {
-    fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+// The open failed: the error that says so, with the system's reason kept for the line that tells
+// the file.
+[[noreturn]] void fail_open(int err, const std::string& name) {
+  note_data_file_system_error(err);
+  raise_error(open_error_number(err, name));
 }
 
 }  // namespace
@@ -101,6 +114,7 @@ std::size_t OpenFile::read(std::uint8_t* into, std::size_t count) {
   while (fd_ >= 0 && done < count) {
     const ssize_t n = ::read(fd_, into + done, count - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) note_data_file_system_error(errno);
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -129,7 +143,7 @@ std::uint8_t open_error_number(int err, const std::string& name) {
 
 OpenFile open_for_reading(const std::string& name) {
   const int fd = open_raw(name, O_RDONLY);
-  if (fd < 0) raise_error(open_error_number(errno, name));
+  if (fd < 0) fail_open(errno, name);
   return OpenFile(check_not_locked(refuse_unless_plain_file(fd)));
 }
 
@@ -140,11 +154,12 @@ OpenFile open_or_create(const std::string& name) {
   // a refused creation (a folder that may not be written) is the failure to report.
   if (fd < 0 && errno == ENOENT) {
     fd = open_raw(name, O_RDWR | O_CREAT | O_EXCL);
-    if (fd < 0) raise_error(open_error_number(errno, name));
+    if (fd < 0) fail_open(errno, name);
+    tell_data_file_made(name);
   }
   if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_WRONLY);
   if (fd < 0 && access_refused(errno)) fd = open_raw(name, O_RDONLY);
-  if (fd < 0) raise_error(open_error_number(errno, name));
+  if (fd < 0) fail_open(errno, name);
   return OpenFile(check_not_locked(refuse_unless_plain_file(fd)));
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/data_file_fault.h"
+
 namespace veldorin::platform {
 
 inline constexpr std::array<std::string_view, 5> DATA_FILE_NAMES = {
@@ -48,9 +50,30 @@ bool enter_data_folder(std::string_view program, const std::optional<std::string
 std::string data_file_fault_line(std::string_view program, std::uint8_t number,
                                  std::string_view name, const std::filesystem::path& folder,
                                  std::string_view hint);
+// The same for all that is known of the fault: what was being placed, the system's error. A
+// folder that is gone is told as such.
+std::string data_file_fault_line(std::string_view program, const DataFileFault& fault,
+                                 const std::filesystem::path& folder, std::string_view hint);
+
+// The line that says the show made a missing palette while a name in the folder differs from it
+// only in case; empty when none does (a missing palette is otherwise made in silence).
+std::string data_file_made_line(std::string_view program, std::string_view name,
+                                const std::filesystem::path& folder, std::string_view hint);
+
+// Whether `a` and `b` name one file: the same device and inode, or, while either is not there yet,
+// the same place once links are followed. Character devices (/dev/null, a terminal) are never the
+// same file: writing one replaces nothing.
+bool names_same_file(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The data file in the current folder (the folder the show reads) that an output at `output`
+// would replace, or the folder itself, as the message names it ("the data file VELD2.GFX in
+// /home/me/show", "the data folder /home/me/show"); empty when it names none of them. A palette
+// not there yet counts too: the show makes it.
+std::string data_input_named_by(const std::filesystem::path& output);
 
 // From now on a data file that fails to load is told in that line on standard error, after the
-// report, with the current folder.
+// report, with the current folder (the one entered now, should it be gone by then); so is a
+// palette made while another case of its name is there.
 void tell_data_file_faults_on_stderr(std::string program, std::string hint);
 
 }  // namespace veldorin::platform

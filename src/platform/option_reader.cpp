@@ -1,9 +1,11 @@
 #include "platform/option_reader.h"
 
+#include "platform/message_text.h"
+
 namespace veldorin::platform {
 
 std::string in_quotes(std::string_view name) {
-  return "'" + std::string(name) + "'";
+  return "'" + quoted_value(name) + "'";
 }
 
 std::optional<std::int64_t> whole_number(std::string_view text, std::int64_t low,

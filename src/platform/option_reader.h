@@ -36,7 +36,8 @@ struct OptionAlias {
   std::string_view name;
 };
 
-// An option's name as messages quote it, whichever program tells them.
+// An option's name or value as messages quote it, whichever program tells them: cut to a
+// readable length, as every message cuts what it was given (platform/message_text.h).
 std::string in_quotes(std::string_view name);
 
 // A whole number from `low` to `high` written in decimal digits alone, as a user types it: no

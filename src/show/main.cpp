@@ -11,9 +11,11 @@
 
 #include "platform/data_folder.h"
 #include "platform/live_host.h"
+#include "platform/message_text.h"
 #include "platform/option_reader.h"
 #include "platform/search_path.h"
 #include "platform/session_bus.h"
+#include "platform/standard_output.h"
 #include "platform/window_id.h"
 #include "show/show_driver.h"
 
@@ -199,7 +201,8 @@ std::optional<Command> parse(int argc, char** argv, std::string& error) {
     if (const char* named = std::getenv("XSCREENSAVER_WINDOW"); named != nullptr && *named != 0) {
       const auto id = veldorin::platform::parse_window_id(named);
       if (!id) {
-        error = std::string("XSCREENSAVER_WINDOW is not a window's id: ") + named;
+        error =
+            "XSCREENSAVER_WINDOW is not a window's id: " + veldorin::platform::quoted_value(named);
         return std::nullopt;
       }
       command.live.window_id = *id;
@@ -219,12 +222,20 @@ int main(int argc, char** argv) {
     print_usage(std::cerr);
     return USAGE_ERROR;
   }
-  if (command->help) {
-    print_usage(std::cout);
-    return 0;
-  }
-  if (command->version) {
-    std::cout << "veldorin " << VELDORIN_VERSION << "\n";
+  if (command->help || command->version) {
+    // Written with every write checked: a usage or version that is lost is said, with status 1.
+    veldorin::platform::CheckedStandardOutput checked;
+    std::ostream out(&checked);
+    if (command->help) {
+      print_usage(out);
+    } else {
+      out << "veldorin " << VELDORIN_VERSION << "\n";
+    }
+    if (const auto failure = veldorin::platform::standard_output_failure(); !failure.empty()) {
+      std::cerr << "veldorin: cannot write the " << (command->help ? "usage" : "version")
+                << " on standard output: " << failure << "\n";
+      return 1;
+    }
     return 0;
   }
   // A trace named relative to where the show was started stays there, whichever folder it runs in.
@@ -239,6 +250,15 @@ int main(int argc, char** argv) {
   // it runs in its installed data folder, as it is meant to.
   if (!veldorin::platform::enter_data_folder("veldorin", command->data_dir, std::cerr, false)) {
     return USAGE_ERROR;
+  }
+  // The trace may not take the place of what the show reads.
+  if (!live.trace_path.empty()) {
+    if (const auto input = veldorin::platform::data_input_named_by(live.trace_path);
+        !input.empty()) {
+      std::cerr << "veldorin: --trace names " << input
+                << " (an output may not replace the show's input)\n";
+      return USAGE_ERROR;
+    }
   }
   veldorin::platform::tell_data_file_faults_on_stderr(
       "veldorin", "run the show in the folder of its data files, or give --data DIR");

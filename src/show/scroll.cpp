@@ -1,9 +1,11 @@
 #include "show/scroll.h"
 
 #include <cstdint>
+#include <string>
 
 #include "display/blocks.h"
 #include "display/lines.h"
+#include "host/data_file_fault.h"
 #include "show/show_driver.h"
 #include "show/show_state.h"
 #include "show/timing.h"
@@ -31,7 +33,11 @@ void show_first_picture() {
   // With y pointing up, logical (x, y) is screen pixel (x, 199 - y).
   set_window(0, 0, 319, 199, 0);
   poll_events();
-  place_block(0, BAND_BOTTOM, st.scene_image, 0, PLACE_COPY);
+  {
+    // A picture that does not fit its place is the file's fault, told with it.
+    const DataFileInUse placing("VELD1.GFX", "a picture");
+    place_block(0, BAND_BOTTOM, st.scene_image, 0, PLACE_COPY);
+  }
   poll_events();
 }
 
@@ -49,7 +55,11 @@ void scroll_panorama() {
     poll_events();
     // Both placements land at the top of a display refresh.
     wait_retrace();
-    place_block(0, BAND_BOTTOM, st.strip_images, STRIP_ELEMENTS * frame, PLACE_COPY);
+    {
+      const DataFileInUse placing("VELD2.GFX", "strip " + std::to_string(frame + 1) + " of " +
+                                                   std::to_string(SCROLL_FRAMES));
+      place_block(0, BAND_BOTTOM, st.strip_images, STRIP_ELEMENTS * frame, PLACE_COPY);
+    }
     poll_events();
     place_block(st.scroll_step, BAND_BOTTOM, st.scene_image, 0, PLACE_COPY);
     poll_events();

@@ -2,7 +2,10 @@
 // valid data files with one of them spoiled, and the show either ends with its one report line or
 // runs on, always with status 0 and without creating or changing any file but the empty palette
 // it makes in place of a missing one.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +57,10 @@ std::map<std::string, Entry> snapshot(const fs::path& dir) {
   std::map<std::string, Entry> entries;
   const auto take = [&](const fs::path& path, const std::string& name) {
     const fs::file_status st = fs::symlink_status(path);
-    Entry e{st.type(), st.permissions(), 0, fs::last_write_time(path), ""};
+    // A link is seen as the link itself: where it points, not the file there (if any).
+    const bool link = st.type() == fs::file_type::symlink;
+    Entry e{st.type(), st.permissions(), 0, link ? fs::file_time_type{} : fs::last_write_time(path),
+            link ? fs::read_symlink(path).string() : ""};
     if (st.type() == fs::file_type::regular) {
       e.size = fs::file_size(path);
       e.contents = read_file(path);  // what the tests may read; an unreadable file's stays ""
@@ -62,8 +68,17 @@ std::map<std::string, Entry> snapshot(const fs::path& dir) {
     entries[name] = e;
   };
   take(dir, ".");
-  for (const auto& item : fs::recursive_directory_iterator(dir)) {
-    take(item.path(), fs::relative(item.path(), dir).string());
+  // Into folders only, never through a link (one may loop).
+  std::vector<fs::path> folders = {dir};
+  while (!folders.empty()) {
+    const fs::path folder = folders.back();
+    folders.pop_back();
+    for (const auto& item : fs::directory_iterator(folder)) {
+      take(item.path(), item.path().lexically_relative(dir).string());
+      if (fs::symlink_status(item.path()).type() == fs::file_type::directory) {
+        folders.push_back(item.path());
+      }
+    }
   }
   return entries;
 }
@@ -91,6 +106,12 @@ Spoil named_pipe_instead(const std::string& name) {
   return [name](const fs::path& dir) {
     fs::remove(dir / name);
     ASSERT_EQ(::mkfifo((dir / name).c_str(), 0644), 0);
+  };
+}
+Spoil link_loop(const std::string& name) {
+  return [name](const fs::path& dir) {
+    fs::remove(dir / name);
+    fs::create_symlink(name, dir / name);
   };
 }
 Spoil unreadable(const std::string& name) {
@@ -157,23 +178,29 @@ std::vector<Fault> faults() {
     std::string file, tag, place;
     Spoil too_long;        // data longer than the array it is loaded into
     Spoil off_the_screen;  // a block that does not fit where it is placed
+    std::string off_the_screen_why;
   };
   const std::vector<Picture> pictures = {
       // 32002 bytes of room: a full 320 x 100 block is two bytes too long. A block one pixel
       // wider than the screen fits the array but not the screen.
       {"VELD1.GFX", "first", FIRST_PICTURE_PLACE,
        replace("VELD1.GFX", picture_file(image_block(320, 100, [](int, int) { return 5; }))),
-       replace("VELD1.GFX", picture_file(image_block(321, 99, [](int, int) { return 5; })))},
+       replace("VELD1.GFX", picture_file(image_block(321, 99, [](int, int) { return 5; }))),
+       "holds a picture that does not fit its place on the screen"},
       // 32640 bytes of room. Strip 0 with a height of 151 rows would reach above the screen from
       // its bottom row 149.
       {"VELD2.GFX", "strips", STRIPS_PLACE, replace("VELD2.GFX", strips_with_extra_bytes(2)),
-       patch16("VELD2.GFX", 7 + 2, 151)}};
+       patch16("VELD2.GFX", 7 + 2, 151),
+       "holds strip 1 of 160 that does not fit its place on the screen"}};
   for (const Picture& p : pictures) {
     const std::string f = p.file, short_file = "shorter than its header says";
     all.push_back(fatal(p.tag + "_missing", remove_file(f), report("File not found", p.place), f,
                         "no such file"));
     all.push_back(fatal(p.tag + "_directory", directory_instead(f), report(access, p.place), f,
                         "a folder, not a file"));
+    // Not found, as the report has it; the line says why.
+    all.push_back(fatal(p.tag + "_link_loop", link_loop(f), report("File not found", p.place), f,
+                        "a loop of links"));
     all.push_back(fatal(p.tag + "_named_pipe", named_pipe_instead(f), report(access, p.place), f,
                         "not a plain file"));
     all.push_back(fatal(p.tag + "_unreadable", unreadable(f), report(access, p.place), f,
@@ -186,9 +213,9 @@ std::vector<Fault> faults() {
                         short_file));
     all.push_back(fatal(p.tag + "_too_long_for_array", p.too_long, report(illegal, p.place), f,
                         "holds more than the show has room for"));
-    // The file loaded; placing what it holds failed, which the report alone tells.
-    all.push_back(
-        fatal(p.tag + "_off_the_screen", p.off_the_screen, report(illegal, p.place), f, ""));
+    // The file loaded; placing what it holds failed, which is the file's fault all the same.
+    all.push_back(fatal(p.tag + "_off_the_screen", p.off_the_screen, report(illegal, p.place), f,
+                        p.off_the_screen_why));
   }
   for (int n = 1; n <= 3; ++n) {
     const std::string file = "VELDV" + std::to_string(n) + ".PAL";
@@ -281,6 +308,47 @@ TEST_P(DataFileFault, EndsWithItsReportOrRunsOnAndChangesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DataFileFault, ::testing::ValuesIn(faults()),
                          [](const auto& test) { return test.param.name; });
+
+// A palette there only under another case of its name is missing to the show, which makes it
+// empty as it makes any missing palette; the line says which name the folder holds.
+TEST(DataFileFaults, APaletteUnderAnotherCaseIsToldWhenTheShowMakesIt) {
+  const fs::path dir = fresh_dir("palette-case");
+  write_minimal_data(dir);
+  fs::rename(dir / "VELDV1.PAL", dir / "veldv1.pal");
+  const RenderRun run = run_render({"--dir", dir.string(), "--until", "1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "veldorin-render: VELDV1.PAL: no such file in " + fs::canonical(dir).string() +
+                         ", which holds veldv1.pal (the show asks for the name as VELDV1.PAL); "
+                         "the show made it, empty, and reads it as all black; give --dir DIR, "
+                         "the folder of the show's data files\n");
+  EXPECT_EQ(fs::file_size(dir / "VELDV1.PAL"), 0u);
+  // Made once, it is there the next time: nothing more to say.
+  EXPECT_EQ(run_render({"--dir", dir.string(), "--until", "1"}).err, "");
+}
+
+// A data name that is a FIFO is refused without being opened: a writer waiting for a reader is
+// never let through (opening some devices has effects of the same kind).
+TEST(DataFileFaults, ANameThatIsNoPlainFileIsNeverOpened) {
+  const fs::path dir = fresh_dir("never-opened");
+  write_minimal_data(dir);
+  fs::remove(dir / "VELD1.GFX");
+  ASSERT_EQ(::mkfifo((dir / "VELD1.GFX").c_str(), 0644), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    // Waits for a reader; ends with status 0 once one has opened the FIFO.
+    const int fd = ::open((dir / "VELD1.GFX").c_str(), O_WRONLY);
+    ::_exit(fd >= 0 ? 0 : 1);
+  }
+  const RenderRun run = run_render({"--dir", dir.string()});
+  EXPECT_EQ(run.out, report("Path/File access error", FIRST_PICTURE_PLACE));
+  int status = 0;
+  EXPECT_EQ(::waitpid(writer, &status, WNOHANG), 0) << "the show opened the FIFO";
+  // Let the writer go.
+  const int reader = ::open((dir / "VELD1.GFX").c_str(), O_RDONLY | O_NONBLOCK);
+  ::waitpid(writer, &status, 0);
+  if (reader >= 0) ::close(reader);
+}
 
 // Components above 63 are no error: each colour register takes the low 8 bits of its component.
 TEST(DataFileFaults, PaletteComponentsAbove63ReachTheRegistersAsTheirLowBits) {

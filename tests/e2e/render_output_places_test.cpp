@@ -58,7 +58,19 @@ const Kind KINDS[] = {
      }},
 };
 
-enum class Place { new_name, existing_file, link, fifo, dev_full, full_file_system, read_only };
+enum class Place {
+  new_name,
+  existing_file,
+  link,
+  fifo,
+  dev_full,
+  full_file_system,
+  read_only,
+  private_file,  // 0600, someone else's: the new file is the same
+  long_name,     // 250 bytes, the longest names but five
+  read_only_file,
+  read_only_file_forced,
+};
 
 struct PlaceCase {
   const char* name;
@@ -75,7 +87,16 @@ const PlaceCase PLACES[] = {
     {"devfull", Place::dev_full, "No space left on device"},
     {"fullfs", Place::full_file_system, "No space left on device"},
     {"readonly", Place::read_only, "Permission denied"},
+    {"private", Place::private_file, nullptr},
+    {"longname", Place::long_name, nullptr},
+    {"readonlyfile", Place::read_only_file, "it is read-only (give --force to replace it)"},
+    {"readonlyforced", Place::read_only_file_forced, nullptr},
 };
+
+// Who owns the file a private place holds: someone else when the tests run as root.
+uid_t private_owner() {
+  return running_as_root() ? NOBODY_ID : ::getuid();
+}
 
 std::set<std::string> names_in(const fs::path& dir) {
   std::set<std::string> names;
@@ -192,8 +213,23 @@ TEST_P(RenderOutputPlaces, WrittenWholeOrToldInOneLineWithTheEarlierFileIntact) 
       fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
       unprivileged = true;
       break;
+    case Place::private_file:
+      write_bytes(out / "out", {'o', 'l', 'd'});
+      ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+      ASSERT_EQ(::chown(path.c_str(), private_owner(), static_cast<gid_t>(-1)), 0);
+      break;
+    case Place::long_name:
+      path = (out / std::string(250, 'n')).string();
+      write_bytes(path, {'o', 'l', 'd'});
+      break;
+    case Place::read_only_file:
+    case Place::read_only_file_forced:
+      write_bytes(out / "out", {'o', 'l', 'd'});
+      ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+      break;
   }
   std::vector<std::string> args = {"--dir", (dir / "data").string(), "--until", "0.5"};
+  if (place.place == Place::read_only_file_forced) args.push_back("--force");
   for (const auto& a : kind.args(path)) args.push_back(a);
   const std::set<std::string> before =
       place.place == Place::dev_full ? std::set<std::string>{} : names_in(out);
@@ -207,8 +243,21 @@ TEST_P(RenderOutputPlaces, WrittenWholeOrToldInOneLineWithTheEarlierFileIntact) 
     switch (place.place) {
       case Place::new_name:
       case Place::existing_file:
-        EXPECT_GT(read_file(out / "out").size(), 3u);
+      case Place::long_name:
+        EXPECT_GT(read_file(path).size(), 3u);
         break;
+      case Place::private_file:
+      case Place::read_only_file_forced: {
+        EXPECT_GT(read_file(path).size(), 3u);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        const bool kept_private = place.place == Place::private_file;
+        EXPECT_EQ(st.st_mode & 07777, kept_private ? 0600u : 0444u);
+        if (kept_private) {
+          EXPECT_EQ(st.st_uid, private_owner());
+        }
+        break;
+      }
       case Place::link:
         EXPECT_TRUE(fs::is_symlink(out / "out"));
         EXPECT_GT(read_file(out / "real").size(), 3u);

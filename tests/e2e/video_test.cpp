@@ -1,6 +1,7 @@
 // The render tool's video: what ffprobe finds in it, and how a missing or failing ffmpeg is told.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -25,6 +27,10 @@ namespace veldorin::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Every signal whose default action ends a program and which someone may send the tool.
+constexpr std::array<int, 7> ENDING_SIGNALS = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                               SIGUSR1, SIGUSR2, SIGALRM};
 
 struct VideoName {
   const char* test_name;
@@ -280,9 +286,9 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"nofolder", "exit 0", "no/such/folder/show.mp4", "No such file or directory"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// Ended from outside while ffmpeg works, by any of the signals that ask a program to end, the
-// tool takes ffmpeg and its temporary files with it (the trace half written too) and then ends by
-// that signal.
+// Ended from outside while ffmpeg works, by any signal whose default is to end a program, the
+// tool takes ffmpeg and its temporary files with it (the trace and the frames half written too)
+// and then ends by that signal.
 class VideoInterrupted : public ::testing::TestWithParam<int> {};
 
 TEST_P(VideoInterrupted, LeavesNoHelperAndNoFileBehind) {
@@ -303,13 +309,20 @@ TEST_P(VideoInterrupted, LeavesNoHelperAndNoFileBehind) {
     const std::string path =
         tools.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     ::setenv("PATH", path.c_str(), 1);
-    // As from a terminal: whoever started the tests may have left some of them ignored.
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+    // As from a terminal: whoever started the tests may have left some of them ignored or held.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int s : ENDING_SIGNALS) ::signal(s, SIG_DFL);
+    // SIGQUIT ends with a core dump, which would be left in the data folder.
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
     const int null = ::open("/dev/null", O_RDWR);
     for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
-    std::vector<std::string> args = program_command(
-        VELDORIN_RENDER_PATH, {"--dir", dir.string(), "--trace", (dir / "t.jsonl").string(),
-                               "--video", (dir / "v.mp4").string()});
+    std::vector<std::string> args =
+        program_command(VELDORIN_RENDER_PATH,
+                        {"--dir", dir.string(), "--trace", (dir / "t.jsonl").string(), "--video",
+                         (dir / "v.mp4").string(), "--frames", (dir / "fr").string()});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -332,10 +345,57 @@ TEST_P(VideoInterrupted, LeavesNoHelperAndNoFileBehind) {
   EXPECT_EQ(after, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, VideoInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& test) {
-      return std::string(test.param == SIGINT ? "INT" : test.param == SIGTERM ? "TERM" : "HUP");
-    });
+INSTANTIATE_TEST_SUITE_P(Signals, VideoInterrupted, ::testing::ValuesIn(ENDING_SIGNALS),
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
+
+// A pipe whose reader has gone (`veldorin-render --wav /dev/stdout ... | head -c 1000`) is a
+// failed write like a full disk: one line, status 3, and the other outputs still written whole.
+TEST(RenderIntoClosedPipe, IsAFailedWriteNotTheEnd) {
+  const auto dir = fresh_dir("closed-pipe");
+  write_minimal_data(dir);
+  const auto before = names_in(dir);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const fs::path err = dir / "err";
+  const pid_t render = ::fork();
+  if (render == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::close(ends[0]);
+    ::dup2(ends[1], STDOUT_FILENO);
+    const int errors = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(errors, STDERR_FILENO);
+    const int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, STDIN_FILENO);
+    std::vector<std::string> args = {VELDORIN_RENDER_PATH,
+                                     "--dir",
+                                     dir.string(),
+                                     "--until",
+                                     "3",
+                                     "--wav",
+                                     "/dev/stdout",
+                                     "--trace",
+                                     (dir / "t.jsonl").string(),
+                                     "--frames",
+                                     (dir / "fr").string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(ends[0]);
+  ::close(ends[1]);
+  int status = 0;
+  ::waitpid(render, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(read_file(err), "veldorin-render: cannot write the sound /dev/stdout: Broken pipe\n");
+  EXPECT_FALSE(read_trace(dir / "t.jsonl").empty());
+  EXPECT_EQ(names_in(dir / "fr").size(), 210u);  // frames 0 to 209 begin within 3 s
+  auto after = names_in(dir);
+  for (const char* made : {"err", "t.jsonl", "fr"}) after.erase(made);
+  EXPECT_EQ(after, before);
+}
 
 }  // namespace
 }  // namespace veldorin::testing

@@ -41,6 +41,8 @@ const std::vector<Exception> EXCEPTIONS = {
      "a data file the host cannot open is reported with the show's error numbers and messages"},
     {"platform/data_folder.cpp", "host/data_file_fault.h",
      "the host records which data file failed and why, for the report the fatal path writes"},
+    {"platform/data_folder.h", "host/data_file_fault.h",
+     "the reason a data file failed is told in the fault's own terms (the loaders' stat and read)"},
     {"platform/web/web_exports.cpp", "show/show_driver.h",
      "the web page's entry point starts the show through run_program, as main does natively"},
 };

@@ -54,6 +54,35 @@ while [ $# -ge 2 ]; do
   grep -q "^\.TH [^ ]* [0-9] [^ ]* \"veldorin $number\"" "$page" ||
     fail "$(basename "$page") does not give the version 'veldorin $number' in its title line"
 
+  # A usage or version that cannot be written (a full disk, no standard output at all) is said in
+  # one line on standard error, with status 1.
+  for option in --help --version; do
+    what=usage
+    [ $option = --version ] && what=version
+    for place in full pipe closed; do
+      if [ $place = full ]; then
+        run "$program" $option >/dev/full 2>"$work/err" </dev/null
+        status=$?
+        reason="No space left on device"
+      elif [ $place = pipe ]; then
+        # A pipe whose reader has gone before the first byte.
+        python3 -c 'import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+sys.exit(subprocess.call(sys.argv[1:], stdout=w))' ${VELDORIN_TEST_EMULATOR:+"$VELDORIN_TEST_EMULATOR"} "$program" $option 2>"$work/err" </dev/null
+        status=$?
+        reason="Broken pipe"
+      else
+        run "$program" $option >&- 2>"$work/err" </dev/null
+        status=$?
+        reason="it is closed"
+      fi
+      [ $status -eq 1 ] || fail "$name $option, standard output $place: status $status"
+      [ "$(cat "$work/err")" = "$name: cannot write the $what on standard output: $reason" ] ||
+        fail "$name $option, standard output $place: '$(cat "$work/err")'"
+    done
+  done
+
   # Every program tells a mistake on its command line alike, the option's name in quotes.
   for told in "--no-such-option:unknown option '--no-such-option'" \
     "--trace:option '--trace' needs a value"; do

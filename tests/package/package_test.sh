@@ -165,7 +165,8 @@ trace has "$work/trace.jsonl" ev=scene 2>/dev/null || fail "the show ran no scen
 [ -z "$(ls -A "$empty")" ] || fail "the show wrote into the folder it started in: $(ls -A "$empty")"
 
 if command -v lintian >/dev/null 2>&1; then
-  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || {
+  # lintian leaves a database of its own in the temporary folder: in ours, removed with it.
+  TMPDIR="$work" lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || {
     fail "lintian finds errors:"
     grep -v 'root privileges' "$work/lintian.log"
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -84,6 +85,42 @@ TEST_F(DataFolder, AFileThatFailedIsToldWithTheFolderAndANameThatDiffersOnlyInCa
   touch(root_ / "veld2.gfx");
   EXPECT_EQ(platform::data_file_fault_line("x", ERR_PATH_FILE_ACCESS, "VELD2.GFX", root_, "h"),
             "x: VELD2.GFX: a folder, not a file in " + root_.string() + "; h");
+}
+
+// The reports share their numbers among several causes; the line gives the true one from what the
+// loader saw: the system's error of the open or read, what was being placed, a folder gone.
+TEST_F(DataFolder, TheLineGivesTheTrueReasonBehindTheReportsNumber) {
+  touch(root_ / "VELD1.GFX");
+  struct Case {
+    std::uint8_t number;
+    const char* placing;
+    int system_error;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {ERR_FILE_NOT_FOUND, "", ELOOP, "a loop of links"},
+      {ERR_FILE_NOT_FOUND, "", EMFILE, "cannot be opened: Too many open files"},
+      {ERR_BAD_FILE_MODE, "", EIO, "cannot be read: Input/output error"},
+      {ERR_BAD_FILE_MODE, "", 0, "shorter than its header says"},
+      {ERR_ILLEGAL_FUNCTION_CALL, "strip 7 of 160", 0,
+       "holds strip 7 of 160 that does not fit its place on the screen"},
+      {ERR_ILLEGAL_FUNCTION_CALL, "", 0, "holds more than the show has room for"},
+  };
+  for (const Case& c : cases) {
+    DataFileFault fault;
+    fault.number = c.number;
+    fault.name = "VELD1.GFX";
+    fault.placing = c.placing;
+    fault.system_error = c.system_error;
+    EXPECT_EQ(platform::data_file_fault_line("x", fault, root_, "h"),
+              "x: VELD1.GFX: " + c.reason + " in " + root_.string() + "; h");
+  }
+  // The folder removed while the show ran: it is named, not "." nor a file missing in it.
+  const fs::path gone = root_ / "gone";
+  fs::create_directory(gone);
+  fs::remove(gone);
+  EXPECT_EQ(platform::data_file_fault_line("x", ERR_FILE_NOT_FOUND, "VELD2.GFX", gone, "h"),
+            "x: VELD2.GFX: the folder " + gone.string() + " is gone; h");
 }
 
 }  // namespace

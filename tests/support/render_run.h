@@ -16,6 +16,7 @@
 
 #include "platform/host.h"
 #include "support/program_command.h"
+#include "support/scratch_dir.h"
 #include "support/trace_reader.h"
 #include "support/unprivileged.h"
 
@@ -80,32 +81,13 @@ inline std::string seconds_text(platform::Cycles at) {
   return text;
 }
 
-// The folders a test process made under the system's temporary folder, removed as it ends (a
-// forked child leaves through _exit and removes nothing).
-class FreshDirs {
- public:
-  void add(const std::filesystem::path& dir) { dirs_.push_back(dir); }
-  ~FreshDirs() {
-    if (::getpid() != owner_) return;
-    for (const auto& dir : dirs_) {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    }
-  }
-
- private:
-  pid_t owner_ = ::getpid();
-  std::vector<std::filesystem::path> dirs_;
-};
-
 // A fresh empty folder under the system's temporary folder, gone when the test process ends.
 inline std::filesystem::path fresh_dir(const std::string& name) {
-  static FreshDirs made;
   const auto dir = std::filesystem::temp_directory_path() /
                    ("veldorin-test-" + std::to_string(::getpid()) + "-" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  made.add(dir);
+  scratch_dirs().add(dir);
   return dir;
 }
 

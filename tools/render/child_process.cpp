@@ -117,12 +117,13 @@ bool ChildProcess::start(const std::vector<std::string>& argv, bool feed_input,
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t none, pipe_only;
+  sigset_t none, at_default;
   sigemptyset(&none);
-  sigemptyset(&pipe_only);
-  sigaddset(&pipe_only, SIGPIPE);
+  sigemptyset(&at_default);
+  sigaddset(&at_default, SIGPIPE);
+  sigaddset(&at_default, SIGXFSZ);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &pipe_only);
+  posix_spawnattr_setsigdefault(&attributes, &at_default);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<std::string> copy = argv;

@@ -32,7 +32,12 @@ std::atomic<int> creating{0};
 std::atomic<bool> ending{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-constexpr std::array<int, 3> ENDING_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the tool and that someone may send it: Ctrl-C and
+// Ctrl-\\, a hang-up, a kill, and the user signals and the alarm, which nothing of the tool uses.
+// SIGPIPE and SIGXFSZ are not among them: the tool ignores those, so that a closed pipe or a
+// file grown past its limit is a failed write, told like any other.
+constexpr std::array<int, 7> ENDING_SIGNALS = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                               SIGUSR1, SIGUSR2, SIGALRM};
 
 // The kernel's directory entry as getdents64 returns it (the handler may not use opendir).
 struct DirectoryEntry {

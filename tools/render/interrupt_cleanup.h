@@ -1,6 +1,6 @@
 // What the render tool leaves running or half-written beside its outputs (a helper program, a
-// temporary file) is cleaned up when the tool is interrupted (Ctrl-C, a hang-up, a kill), so that
-// a stopped run leaves nothing behind.
+// temporary file) is cleaned up when the tool is interrupted (Ctrl-C, a hang-up, a kill, any signal
+// that would end it), so that a stopped run leaves nothing behind.
 #pragma once
 
 #include <signal.h>
@@ -10,11 +10,11 @@
 
 namespace veldorin::render {
 
-// Should the tool be ended by SIGINT, SIGTERM or SIGHUP, first the helpers given are ended, then
-// the files given are removed. A few of each at a time; false when no room is left (that one is
-// then not looked after).
+// Should the tool be ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 or SIGALRM, first
+// the helpers given are ended, then the files given are removed. A few of each at a time; false
+// when no room is left (that one is then not looked after).
 bool end_on_interrupt(pid_t child);
-// Holds SIGINT, SIGTERM and SIGHUP back while it lives; one that comes meanwhile is handled when
+// Holds those signals back while it lives; one that comes meanwhile is handled when
 // it ends. Starting a helper and handing it to end_on_interrupt under one hold leaves no moment in
 // which an interrupt could end the tool and leave the helper running. Threads started under a
 // hold keep the signals held back for good, so that the ending never runs on one of them (one

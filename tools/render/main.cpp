@@ -15,8 +15,10 @@
 #include "child_process.h"
 #include "ending_host.h"
 #include "options.h"
+#include "output_file.h"
 #include "outputs.h"
 #include "platform/data_folder.h"
+#include "platform/standard_output.h"
 #include "progress_bar.h"
 #include "show/show_driver.h"
 
@@ -58,6 +60,9 @@ int open_input(const std::string& path, std::string& why) {
 // Everything of the command line that decides how the show runs, the same for every run of it.
 void set_up_run(render::EndingHost& host, const render::Options& o, int stdin_fd) {
   host.set_start_time(o.start_hundredths);
+  // Only the sound and the video are made from the sound's timeline, at the end: without them a
+  // long --loop keeps none of it.
+  host.keep_sound_timeline(o.wav_file || o.video_file);
   for (const auto& k : o.keys) host.add_key(k.at, k.code, k.scan);
   if (stdin_fd >= 0) host.stdin_from(stdin_fd);
   if (o.until) {
@@ -113,9 +118,15 @@ class ClearingOutput : public std::streambuf {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A file grown past the limit of `ulimit -f` is a failed write like any other, told and cleaned
-  // up, not the end of the tool.
+  // A file grown past the limit of `ulimit -f`, and a pipe whose reader has gone (`| head`), are
+  // failed writes like any other, told and cleaned up, not the end of the tool. Helpers get both
+  // back at their defaults.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  // Every write to standard output checked: the usage, the version and the show's own output.
+  platform::CheckedStandardOutput checked_output;
+  std::cout.rdbuf(&checked_output);
 
   std::string error;
   auto parsed = render::parse_options(argc, argv, error);
@@ -124,15 +135,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   render::Options o = *parsed;
-  if (o.help) {
-    std::cout << render::usage_text();
-    return std::cout.flush() ? 0 : 2;
-  }
-  if (o.version) {
-    std::cout << "veldorin-render " << VELDORIN_VERSION << "\n";
-    return std::cout.flush() ? 0 : 2;
+  if (o.help || o.version) {
+    if (o.help) {
+      std::cout << render::usage_text();
+    } else {
+      std::cout << "veldorin-render " << VELDORIN_VERSION << "\n";
+    }
+    if (const auto failure = platform::standard_output_failure(); !failure.empty()) {
+      std::cerr << "veldorin-render: cannot write the " << (o.help ? "usage" : "version")
+                << " on standard output: " << failure << "\n";
+      return 1;
+    }
+    return 0;
   }
   make_absolute(o);
+  render::replace_read_only(o.force);
   if (const std::string shared = render::shared_output_file(o); !shared.empty()) {
     std::cerr << "veldorin-render: " << shared << "\n";
     return 2;
@@ -158,6 +175,10 @@ int main(int argc, char** argv) {
   // rule chooses. Every path of the command line is absolute by now, and ffmpeg has been found.
   const auto dir = o.dir.empty() ? std::nullopt : std::optional<std::string>(o.dir);
   if (!platform::enter_data_folder("veldorin-render", dir, std::cerr)) return 2;
+  if (const std::string input = render::output_naming_input(o, stdin_fd); !input.empty()) {
+    std::cerr << "veldorin-render: " << input << "\n";
+    return 2;
+  }
   platform::tell_data_file_faults_on_stderr("veldorin-render",
                                             "give --dir DIR, the folder of the show's data files");
 
@@ -191,5 +212,10 @@ int main(int argc, char** argv) {
   std::cout.rdbuf(standard_output);
   outputs.finish(host);
   if (stdin_fd >= 0) ::close(stdin_fd);
+  // What the show wrote (its fatal report) is its own: the status stays the show's, but the loss
+  // is said.
+  if (const auto failure = platform::standard_output_failure(); !failure.empty()) {
+    std::cerr << "veldorin-render: cannot write the show's standard output: " << failure << "\n";
+  }
   return outputs.failed() ? 3 : status;
 }

@@ -115,6 +115,8 @@ std::span<const Option> option_table() {
                  std::to_string(MAX_SCALE) + ")";
          return false;
        }},
+      {"--force", "", "replace outputs that are read-only",
+       [](Options& o, const std::string&, std::string&) { return set(o.force); }},
       {"--square-pixels", "", "leave out the 1.2 of --scale",
        [](Options& o, const std::string&, std::string&) { return set(o.square_pixels); }},
       {"--crop", "band", "video and frames of rows 50-149 only (none: all)",

@@ -49,6 +49,7 @@ struct Options {
   // --console: the virtual console is interactive unless standard input is redirected by --stdin.
   bool console = false;
   bool quiet = false;  // no progress bar
+  bool force = false;  // read-only outputs are replaced
   bool help = false;
   bool version = false;
 };

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "interrupt_cleanup.h"
+#include "platform/output_place.h"
 
 namespace veldorin::render {
 namespace {
@@ -54,7 +55,10 @@ std::string resolved_output_path(const std::string& path) {
 
 std::string temporary_file(const std::string& folder, const std::string& name,
                            const std::string& suffix, int& error) {
-  std::string hidden = (fs::path(folder) / ("." + name + ".XXXXXX" + suffix)).string();
+  std::string hidden =
+      (fs::path(folder) /
+       ("." + platform::name_fitting_hidden(folder, name, suffix) + ".XXXXXX" + suffix))
+          .string();
   // The name is looked after before the file exists, so that an interrupt never leaves it.
   InterruptsHeld held;
   const int fd = ::mkstemps(hidden.data(), static_cast<int>(suffix.size()));
@@ -99,11 +103,34 @@ std::string OutputFile::temporary_folder() const {
   return ec ? std::string("/tmp") : temporary.string();
 }
 
+namespace {
+
+// Set once from the command line, before any output is opened.
+bool replace_read_only_files = false;
+
+}  // namespace
+
+void replace_read_only(bool replace) {
+  replace_read_only_files = replace;
+}
+
+bool OutputFile::keep_identity(int fd) {
+  return !replacing_ || platform::keep_mode_and_owner(fd, replaced_) || fail_errno(errno);
+}
+
 bool OutputFile::open() {
   struct stat st {};
   if (::stat(target_.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return fail("it is a folder");
     direct_ = !S_ISREG(st.st_mode);
+    if (!direct_) {
+      if (const std::string refusal = platform::refusal_to_replace(target_, st);
+          !refusal.empty() && !replace_read_only_files) {
+        return fail(refusal + " (give --force to replace it)");
+      }
+      replacing_ = true;
+      replaced_ = st;
+    }
   } else if (errno != ENOENT) {
     return fail_errno(errno);
   }
@@ -121,6 +148,8 @@ bool OutputFile::open() {
     }
     fd_ = ::open(hidden_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd_ < 0) return fail_errno(errno);
+    // The file that takes the name has the mode and owner of the one it replaces.
+    if (!keep_identity(fd_)) return false;
   }
   buffer_.reserve(BUFFER_BYTES);
   return true;
@@ -206,7 +235,7 @@ bool OutputFile::commit_from(const std::string& finished) {
     const int in = ok ? ::open(finished.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (ok && in < 0) ok = fail_errno(errno);
     if (in >= 0) {
-      ok = synced(in);
+      ok = keep_identity(in) && synced(in);
       ::close(in);
     }
     if (ok && std::rename(finished.c_str(), target_.c_str()) != 0) ok = fail_errno(errno);

@@ -3,8 +3,11 @@
 // on the disk, and the file closed without error; through a link the linked file is written the
 // same way and the link stays. A device or a FIFO, which cannot be replaced, is written directly.
 // Whatever fails leaves what was at the name as it was, and is told in one line naming the output,
-// the file and the reason.
+// the file and the reason. A file replaced keeps its mode, and its owner where the tool may give
+// it one; a read-only file is replaced only when the tool is asked to (replace_read_only).
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -35,8 +38,6 @@ class OutputFile {
   bool commit_from(const std::string& finished);
   void abandon();
 
-  // True for a device or FIFO, written directly.
-  bool direct() const { return direct_; }
   // A folder where a helper may make files that can be put in place by commit_from: beside the
   // file for a plain file, the system's temporary folder for a device.
   std::string temporary_folder() const;
@@ -53,6 +54,7 @@ class OutputFile {
   bool flush();
   bool synced(int fd);
   bool close_checked();
+  bool keep_identity(int fd);
 
   std::string what_;
   std::string path_;
@@ -61,9 +63,15 @@ class OutputFile {
   int fd_ = -1;
   bool direct_ = false;
   bool committed_ = false;
+  bool replacing_ = false;   // a plain file is at the name
+  struct stat replaced_ {};  // and this is what it was
+
   std::vector<char> buffer_;
   std::string error_;
 };
+
+// Whether read-only files at an output's name are replaced (--force), for every output from now on.
+void replace_read_only(bool replace);
 
 // The file `path` names, followed through links; `path` itself when it names nothing yet.
 std::string resolved_output_path(const std::string& path);

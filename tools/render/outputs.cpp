@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/data_folder.h"
 #include "platform/speaker_synth.h"
 #include "png_writer.h"
 #include "wav_writer.h"
@@ -104,6 +105,24 @@ std::string shared_output_file(const Options& options) {
       }
     }
     seen.push_back(id);
+  }
+  return {};
+}
+
+std::string output_naming_input(const Options& options, int stdin_fd) {
+  struct stat read_from {};
+  const bool stdin_is_file =
+      stdin_fd >= 0 && ::fstat(stdin_fd, &read_from) == 0 && !S_ISCHR(read_from.st_mode);
+  for (const auto& output : file_outputs(options)) {
+    std::string input = platform::data_input_named_by(output.path);
+    struct stat st {};
+    if (input.empty() && stdin_is_file && ::stat(output.path.c_str(), &st) == 0 &&
+        st.st_dev == read_from.st_dev && st.st_ino == read_from.st_ino) {
+      input = "the file --stdin reads, " + *options.stdin_file;
+    }
+    if (!input.empty()) {
+      return output.what + " names " + input + " (an output may not replace the show's input)";
+    }
   }
   return {};
 }

@@ -24,6 +24,11 @@ namespace veldorin::render {
 // devices (/dev/null, a terminal) may take several. Empty when all are distinct.
 std::string shared_output_file(const Options& options);
 
+// A usage error when an output names what the show reads: a data file of the current folder (the
+// show's data folder by now), the folder itself, or the file --stdin opened as `stdin_fd` (-1
+// without it). Empty when none does.
+std::string output_naming_input(const Options& options, int stdin_fd);
+
 class Outputs {
  public:
   // `options` with absolute paths; `ffmpeg` as find_program found it; `progress` may be none.

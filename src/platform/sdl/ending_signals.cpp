@@ -17,7 +17,9 @@
 namespace veldorin::platform {
 namespace {
 
-constexpr std::array<int, 3> ENDING_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 7> ENDING_SIGNALS = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
+                                               SIGUSR1, SIGUSR2, SIGALRM};
+static_assert(ENDING_SIGNALS.size() == EndingSignals::SIGNAL_COUNT);
 
 // What the handler may touch: the first signal's number and the pipe's writing end. Two signals
 // may be handled at once on two threads; only the first of them is recorded, so the record is

@@ -1,7 +1,9 @@
-// The signals that ask a program to end — an interrupt (Ctrl-C), a termination request, the
-// terminal hanging up — end the live show in its orderly way: the sound stops and the window goes
-// at once, the show ends as after Escape, and the terminal is left as it was found. The process
-// then ends by the same signal, so that whoever started it sees why it ended.
+// The signals that ask a program to end — an interrupt (Ctrl-C, Ctrl-\), a termination request,
+// the terminal hanging up, and the user signals and the alarm, which the show does not use and
+// whose default would end it with its trace half written — end the live show in its orderly way:
+// the sound stops and the window goes at once, the show ends as after Escape, and the terminal is
+// left as it was found. The process then ends by the same signal, so that whoever started it sees
+// why it ended.
 //
 // The handler only notes the signal and writes a byte into a pipe; a watcher thread of its own
 // reads it and passes the request on like any other thread would. The signals stay unblocked, so
@@ -11,6 +13,7 @@
 #include <signal.h>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <thread>
 
@@ -18,6 +21,9 @@ namespace veldorin::platform {
 
 class EndingSignals {
  public:
+  // INT, TERM, HUP, QUIT, USR1, USR2, ALRM.
+  static constexpr std::size_t SIGNAL_COUNT = 7;
+
   EndingSignals() = default;
   ~EndingSignals();
   EndingSignals(const EndingSignals&) = delete;
@@ -42,8 +48,8 @@ class EndingSignals {
   std::thread watcher_;
   int pipe_[2] = {-1, -1};
   int stop_fd_ = -1;
-  std::array<struct sigaction, 3> previous_{};
-  std::array<bool, 3> replaced_{};
+  std::array<struct sigaction, SIGNAL_COUNT> previous_{};
+  std::array<bool, SIGNAL_COUNT> replaced_{};
 };
 
 }  // namespace veldorin::platform

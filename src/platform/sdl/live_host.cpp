@@ -31,6 +31,7 @@
 #include "platform/sdl/trace_writer.h"
 #include "platform/sdl/window_pump.h"
 #include "platform/sdl/window_requests.h"
+#include "platform/standard_output.h"
 #include "platform/trace_line.h"
 #include "platform/wait_deadline.h"
 
@@ -47,6 +48,8 @@ constexpr int LIVE_USAGE_ERROR = 2;
 void open_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // A report written there is lost, and said so.
+    if (fd == STDOUT_FILENO) note_standard_output_closed();
     const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (null >= 0 && null != fd) {
       dup2(null, fd);
@@ -174,6 +177,7 @@ class LiveHost final : public Host {
   std::int64_t runs_ = 1;
   bool ending_ = false;
   std::int64_t resyncs_traced_ = 0;
+  bool console_lost_told_ = false;
 
   // Shared.
   std::atomic<bool> end_asked_{false};
@@ -379,8 +383,14 @@ bool LiveHost::start_next_run() {
 }
 
 void LiveHost::write_console(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  if (write_standard_output(text) || console_lost_told_) return;
+  // Said once, with what was lost: the report is its first line.
+  console_lost_told_ = true;
+  std::string lost(text);
+  lost.erase(
+      std::remove_if(lost.begin(), lost.end(), [](char c) { return c == '\r' || c == '\n'; }),
+      lost.end());
+  say("cannot write the report on standard output (" + standard_output_failure() + "): " + lost);
 }
 
 void LiveHost::wait_console_key() {

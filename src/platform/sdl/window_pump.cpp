@@ -9,6 +9,7 @@
 #include "platform/output_delay.h"
 #include "platform/sdl/console_input.h"
 #include "platform/sdl/quiet_standard_error.h"
+#include "platform/sdl/trace_writer.h"
 #include "platform/sdl/window_system_guard.h"
 
 namespace veldorin::platform {
@@ -269,8 +270,9 @@ void WindowPump::look_after_window() {
     say("the show did not stop when it was asked to end; leaving without it");
     std::fflush(stdout);
     restore_terminal_at_once();
+    const int status = TraceWriter::close_open_trace();
     links_.signals.end_by_received();
-    std::_Exit(0);
+    std::_Exit(status);
   }
 }
 
@@ -570,8 +572,10 @@ void WindowPump::leave_without_window_system() {
   restore_terminal_at_once();
   say("the connection to the window system was lost; the show ends");
   std::fflush(stdout);
+  // The trace so far is put in place: it tells what happened up to the loss.
+  const int status = TraceWriter::close_open_trace();
   links_.signals.end_by_received();
-  std::_Exit(0);
+  std::_Exit(status);
 }
 
 void WindowPump::sound_device_lost(SDL_AudioDeviceID which) {

@@ -10,6 +10,7 @@ void RecordingSink::generator_change(Cycles at, std::uint16_t divisor) {
   // A change replaces everything scheduled at or after it.
   at += run_start_;
   while (!timeline_.empty() && timeline_.back().at >= at) timeline_.pop_back();
+  if (!keep_) timeline_.clear();
   timeline_.push_back({at, divisor});
 }
 

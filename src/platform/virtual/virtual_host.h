@@ -32,9 +32,14 @@ class RecordingSink : public AudioSink {
   void generator_change(Cycles at, std::uint16_t divisor) override;
   const std::vector<GeneratorChange>& timeline() const { return timeline_; }
   void set_run_start(Cycles start) { run_start_ = start; }
+  // Whether the whole timeline is kept (the default): a run that makes no sound from it keeps
+  // only the last change, which is all a new change is measured against, so that a long --loop
+  // stays in bounded memory.
+  void keep_timeline(bool keep) { keep_ = keep; }
 
  private:
   std::vector<GeneratorChange> timeline_;
+  bool keep_ = true;
   Cycles run_start_ = 0;
 };
 
@@ -79,6 +84,8 @@ class VirtualHost : public Host {
   std::int64_t runs() const { return runs_; }
 
   const RecordingSink& recording() const { return sink_; }
+  // See RecordingSink::keep_timeline.
+  void keep_sound_timeline(bool keep) { sink_.keep_timeline(keep); }
   bool display_open() const { return display_open_; }
   int display_opens() const { return display_opens_; }
   std::int64_t frames_composed() const { return frames_composed_; }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace veldorin::platform {
 namespace {
 
@@ -98,10 +100,8 @@ std::string read_all(const std::string& path) {
 }
 
 TEST(LiveHost, TheTraceHasTheVirtualHostsLinesWithTheWallClockBeside) {
-  char path[] = "/tmp/veldorin-live-trace-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const std::string path =
+      (testing::make_scratch_dir("veldorin-live-trace") / "trace.jsonl").string();
   LiveOptions options;
   options.trace_path = path;
   Cycles tick = 0;
@@ -141,7 +141,6 @@ TEST(LiveHost, TheTraceHasTheVirtualHostsLinesWithTheWallClockBeside) {
   const auto wall_at = last.find(R"("wall":)");
   ASSERT_NE(wall_at, std::string::npos) << last;
   EXPECT_GE(std::stod(last.substr(wall_at + 7)), 0.054925 - 1e-6) << last;
-  unlink(path);
 
   // A trace that cannot be written is said at once, and the show does not start.
   options.trace_path = "/nonexistent-folder/trace.jsonl";
@@ -157,10 +156,8 @@ TEST(LiveHost, TheTraceHasTheVirtualHostsLinesWithTheWallClockBeside) {
 }
 
 TEST(LiveHost, ALoopingHostStartsEachRunAtZeroAtTheNextFrameSlotOfTheTimeBaseThatGoesOn) {
-  char path[] = "/tmp/veldorin-live-trace-XXXXXX";
-  const int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const std::string path =
+      (testing::make_scratch_dir("veldorin-live-trace") / "trace.jsonl").string();
   LiveOptions options;
   options.trace_path = path;
   options.loop = true;
@@ -202,7 +199,6 @@ TEST(LiveHost, ALoopingHostStartsEachRunAtZeroAtTheNextFrameSlotOfTheTimeBaseTha
   const double wall = std::stod(all[2].substr(wall_at + 7));
   EXPECT_GE(wall, 0.054925 - 1e-6);
   EXPECT_LT(wall, 0.054925 + 0.5);
-  unlink(path);
 
   // A host that is not looping shows one run only.
   run_headless(

@@ -52,10 +52,27 @@ sys.exit(0 if scene_after else 1)
   return 1
 }
 
+# Waits for the copy of the trace to end with the show's (a show that never opened it leaves the
+# copy waiting for a writer: it is stopped).
+end_trace_copy() {
+  for _ in $(seq 50); do
+    kill -0 "$trace_copy_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$trace_copy_pid" 2>/dev/null
+  wait "$trace_copy_pid" 2>/dev/null
+}
+
 # Starts the show, types $1 letters and an Escape into its window at once, and leaves show_pid and
 # id set.
 start_and_type() {
-  (cd "$work/data" && exec "$veldorin" --mute --trace "$work/trace.jsonl" </dev/null \
+  # The trace is followed while the show runs, so it goes through a FIFO, which the show writes
+  # directly (a file takes its name only when the show ends).
+  rm -f "$work/trace.jsonl" "$work/trace.fifo"
+  mkfifo "$work/trace.fifo"
+  cat "$work/trace.fifo" >"$work/trace.jsonl" &
+  trace_copy_pid=$!
+  (cd "$work/data" && exec "$veldorin" --mute --trace "$work/trace.fifo" </dev/null \
      >"$work/out" 2>"$work/err") &
   show_pid=$!
   id=$(find_window) || return 1
@@ -68,6 +85,7 @@ echo "-- 14 keys and an Escape: all kept, the Escape ends the show"
 if start_and_type 14; then
   finish_show 120
   status=$?
+  end_trace_copy
   [ $status -eq 0 ] || fail "the show ended with status $status"
   read_keys=$(keys_read "$work/trace.jsonl")
   count=$(printf '%s\n' "$read_keys" | grep -c .)
@@ -78,6 +96,7 @@ else
   fail "no window appeared"
   cat "$work/err"
   finish_show 1
+  end_trace_copy
 fi
 
 echo "-- 20 keys and an Escape: 15 kept, the rest and the Escape lost"
@@ -87,6 +106,7 @@ if start_and_type 20; then
   xdotool windowclose "$id"
   finish_show 30
   status=$?
+  end_trace_copy
   [ $status -eq 0 ] || fail "closing the window ended the show with status $status"
   read_keys=$(keys_read "$work/trace.jsonl")
   count=$(printf '%s\n' "$read_keys" | grep -c .)
@@ -96,6 +116,7 @@ else
   fail "no window appeared"
   cat "$work/err"
   finish_show 1
+  end_trace_copy
 fi
 
 if [ $failures -gt 0 ]; then

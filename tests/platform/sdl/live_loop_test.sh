@@ -23,7 +23,12 @@ mkdir "$work/data"
 # The keys: a FIFO held open here, so that the show sees no end of its input until we close it.
 mkfifo "$work/keys"
 exec 4<>"$work/keys"
-(cd "$work/data" && exec "$veldorin" --loop --fullscreen --trace "$work/trace" <"$work/keys" \
+# The trace is followed while the show runs: through a FIFO, which the show writes directly (a
+# file takes the trace only once the show has ended).
+mkfifo "$work/trace.fifo"
+cat "$work/trace.fifo" >"$work/trace" &
+trace_reader=$!
+(cd "$work/data" && exec "$veldorin" --loop --fullscreen --trace "$work/trace.fifo" <"$work/keys" \
   >"$work/out" 2>"$work/err") &
 show_pid=$!
 
@@ -107,6 +112,7 @@ else
   finish_show 1
 fi
 exec 4>&-
+wait "$trace_reader"
 [ -s "$work/out" ] && fail "the looping show wrote a report: $(cat "$work/out")"
 
 echo "-- the second show's trace against the render tool's"
