@@ -127,6 +127,10 @@ TEST(UsageErrors, TheShowTellsEachMistakeAsBefore) {
 TEST(UsageErrors, TheRenderToolAndMakeArtTellMistakesAsTheShowDoes) {
   expect_told({
       {"veldorin-render", {"--frobnicate"}, "unknown option '--frobnicate'"},
+      // A long word is cut, so that the message stays one readable line.
+      {"veldorin-render",
+       {"--" + std::string(98, 'x')},
+       "unknown option '--" + std::string(62, 'x') + "... (100 bytes)'"},
       {"veldorin-render", {"--dir"}, "option '--dir' needs a value"},
       {"veldorin-render", {"--quiet=1"}, "option '--quiet' takes no value"},
       {"veldorin-render", {"--scale=9"}, "bad scale '9' (want a whole number from 1 to 8)"},
