@@ -42,10 +42,15 @@ for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$out/display")"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 
-rm -f "$out/keys" "$out/trace.jsonl"
+rm -f "$out/keys" "$out/trace.jsonl" "$out/trace.fifo"
 mkfifo "$out/keys"
 exec 4<>"$out/keys"
-"$veldorin" --data "$data" --loop --trace "$out/trace.jsonl" <"$out/keys" >"$out/out" 2>"$out/err" &
+# The trace is followed while the show runs: through a FIFO, which the show writes directly (a
+# file takes the trace only once the show has ended).
+mkfifo "$out/trace.fifo"
+cat "$out/trace.fifo" >"$out/trace.jsonl" &
+trace_reader=$!
+"$veldorin" --data "$data" --loop --trace "$out/trace.fifo" <"$out/keys" >"$out/out" 2>"$out/err" &
 show_pid=$!
 echo "out_dir=$out"
 echo "pid=$show_pid"
@@ -91,6 +96,8 @@ wait "$show_pid"
 status=$?
 show_pid=""
 exec 4>&-
+wait "$trace_reader"
+rm -f "$out/trace.fifo"
 echo "status=$status"
 echo "escape_to_exit_ms=$(since "$asked" 1000)"
 echo "resync_events=$(trace count "$out/trace.jsonl" ev=resync)"
