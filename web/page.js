@@ -4,9 +4,14 @@
 // does not have), draws the show's frames on the page's refresh, hands keys over, and says under
 // the picture when the show has ended.
 (function () {
-  const DATA_FILES = ['VELD1.GFX', 'VELD2.GFX', 'VELDV1.PAL', 'VELDV2.PAL', 'VELDV3.PAL'];
+  const DATA_FILES = VeldorinDataFiles.NAMES;
   const WIDTH = 320;
   const HEIGHT = 200;
+  const GENERATOR_CLOCK_HZ = 1193180;
+  const CYCLES_PER_MS = GENERATOR_CLOCK_HZ / 1000;
+  // Each frame is shown, as each tone is heard, this long after its moment on the show's time
+  // base (the show runs a little ahead of it): 50 ms, as in the window.
+  const OUTPUT_DELAY_CYCLES = Math.floor(GENERATOR_CLOCK_HZ / 20);
   const tracing = new URLSearchParams(location.search).has('trace');
 
   const stage = document.getElementById('stage');
@@ -19,6 +24,10 @@
   const startButton = document.getElementById('start');
   const againButton = document.getElementById('again');
   const fullscreenButton = document.getElementById('fullscreen');
+  const hint = document.getElementById('hint');
+  const hintKeys = hint.querySelector('.keys');
+  const hintTaps = hint.querySelector('.taps');
+  const turn = document.getElementById('turn');
 
   const context2d = canvas.getContext('2d', { alpha: false });
   const image = context2d.createImageData(WIDTH, HEIGHT);
@@ -31,9 +40,13 @@
   let show = null;         // the show's module once loaded
   let state = 'loading';   // loading, ready, running, ended, failed
   let drawnSerial = -1;
-  // The frame on the canvas: its number, colour indexes and 8-bit colours.
-  const drawn = { number: -1, pixels: new Uint8Array(WIDTH * HEIGHT), colours: new Uint8Array(256 * 3) };
-  let showStartMs = 0;
+  // The frame on the canvas: its number and 8-bit colours.
+  const drawn = { number: -1, colours: new Uint8Array(256 * 3) };
+  // The run's time base on the page's clock: from cycle `from` on it starts at `startMs` (a
+  // hold-up moves it on). Frames of an earlier run (serials below firstSerial) are due at once.
+  let timeBase = [{ from: 0, startMs: 0 }];
+  let firstSerial = 1;
+  let startHundredths = -1;
 
   // What tests and the curious may look at.
   const captures = [];
@@ -42,16 +55,24 @@
     get tones() { return speaker.timeline; },
     // The serial of the frame drawn last (it moves with every frame that looks different).
     get serial() { return drawnSerial; },
+    // The time of day the last run started at, in hundredths since midnight.
+    get startHundredths() { return startHundredths; },
+    // Every frame drawn: [serial, frame number, rows drawn], for measurements.
+    drawnFrames: null,
     trace: [],
     sleeps: () => ({ count: sleeps.count, lateMsMax: sleeps.lateMsMax,
                      lateMsMean: sleeps.count ? sleeps.lateMsTotal / sleeps.count : 0 }),
     audioState: () => speaker.state(),
-    showSeconds: () => (state === 'running' ? (performance.now() - showStartMs) / 1000 : 0),
+    // The Screen Wake Lock: how often it was asked for, whether it is held, the last refusal.
+    wakeLock: () => ({ ...wakeLocks }),
+    showSeconds: () => (state === 'running' ?
+      (performance.now() - timeBase[timeBase.length - 1].startMs) / 1000 : 0),
     // Resolves with what the canvas shows at the first refresh at which `when` holds, looked at
     // right after drawing: `when` gets the trace, the show time and the drawn frame's colours.
     capture: (when, limitMs) => new Promise((resolve, reject) => {
       const entry = { when, resolve };
       captures.push(entry);
+      askRefresh();
       setTimeout(() => {
         const i = captures.indexOf(entry);
         if (i >= 0) {
@@ -68,12 +89,15 @@
     for (let i = 0; i < captures.length; ++i) {
       if (!captures[i].when(at)) continue;
       const [entry] = captures.splice(i--, 1);
+      const where = show !== null && show._web_frame_kept(drawnSerial) ?
+        show._web_frame_pixels(drawnSerial) : 0;
+      const pixels = where ? Array.from(show.HEAPU8.subarray(where, where + WIDTH * HEIGHT)) : [];
       const rgba = context2d.getImageData(0, 0, WIDTH, HEIGHT).data;
       const canvasRgb = [];
       for (let p = 0; p < rgba.length; p += 4) canvasRgb.push(rgba[p], rgba[p + 1], rgba[p + 2]);
       entry.resolve({
         state, seconds: at.seconds, trace: debug.trace.slice(), serial: drawnSerial,
-        number: drawn.number, pixels: Array.from(drawn.pixels), colours: Array.from(drawn.colours),
+        number: drawn.number, pixels, colours: Array.from(drawn.colours),
         canvas: canvasRgb,
       });
     }
@@ -90,27 +114,92 @@
     context2d.putImageData(image, 0, 0);
   }
 
-  // The latest composed frame, whenever the page refreshes; an unchanged frame is not redrawn.
-  function refresh() {
+  // The page's refresh runs only while a composed frame waits to be drawn (or a capture to be
+  // taken): a still picture costs nothing between frames.
+  let refreshAsked = false;
+
+  function askRefresh() {
+    if (refreshAsked) return;
+    refreshAsked = true;
     requestAnimationFrame(refresh);
-    drawLatest();
-    if (captures.length > 0) takeCaptures();
   }
 
-  function drawLatest() {
-    if (show === null || (state !== 'running' && state !== 'ended')) return;
-    const serial = show._web_frame_serial();
-    if (serial === drawnSerial || serial === 0) return;
-    drawnSerial = serial;
-    drawn.number = show._web_frame_number();
+  function refresh() {
+    refreshAsked = false;
+    const waiting = drawDue();
+    if (captures.length > 0) takeCaptures();
+    if (waiting || captures.length > 0) askRefresh();
+  }
+
+  // The page clock's moment at which `cycle` falls on the run's time base.
+  function momentOf(cycle) {
+    let base = timeBase[0];
+    for (const b of timeBase) if (b.from <= cycle) base = b;
+    return base.startMs + cycle / CYCLES_PER_MS;
+  }
+
+  function isDue(serial, nowMs) {
+    if (serial < firstSerial) return true;
+    return momentOf(show._web_frame_cycle(serial) + OUTPUT_DELAY_CYCLES) <= nowMs;
+  }
+
+  // Draws the newest frame due by now, and of it only the rows that changed since the frame on
+  // the canvas; true when frames are still waiting for their moment.
+  function drawDue() {
+    if (show === null || state === 'loading' || state === 'ready') return false;
+    const newest = show._web_frame_newest();
+    if (newest <= drawnSerial) return false;
+    const nowMs = performance.now();
+    let target = -1;
+    for (let s = newest; s > drawnSerial && show._web_frame_kept(s); --s) {
+      if (isDue(s, nowMs)) {
+        target = s;
+        break;
+      }
+    }
+    if (target < 0) {
+      if (drawnSerial < 0 || show._web_frame_kept(drawnSerial + 1)) return true;
+      // The canvas fell further behind than the frames kept (a hidden page has no refresh):
+      // the oldest frame kept is drawn whole.
+      target = drawnSerial + 1;
+      while (!show._web_frame_kept(target)) ++target;
+    }
     const heap = show.HEAPU8;
-    const colours = show._web_frame_colours();
-    const pixels = show._web_frame_pixels();
+    let whole = drawnSerial < 0;
+    const rows = new Uint8Array(HEIGHT);
+    for (let s = drawnSerial + 1; s <= target && !whole; ++s) {
+      if (!show._web_frame_kept(s)) {
+        whole = true;
+        break;
+      }
+      const changed = show._web_frame_changed_rows(s);
+      for (let y = 0; y < HEIGHT; ++y) rows[y] |= heap[changed + y];
+    }
+    let top = 0;
+    let bottom = HEIGHT - 1;
+    if (!whole) {
+      while (top < HEIGHT && rows[top] === 0) ++top;
+      while (bottom >= top && rows[bottom] === 0) --bottom;
+    }
+    drawnSerial = target;
+    drawn.number = show._web_frame_number(target);
+    const colours = show._web_frame_colours(target);
     drawn.colours.set(heap.subarray(colours, colours + 256 * 3));
-    drawn.pixels.set(heap.subarray(pixels, pixels + WIDTH * HEIGHT));
-    const c = drawn.colours;
-    for (let i = 0; i < 256; ++i) setColour(i, c[3 * i], c[3 * i + 1], c[3 * i + 2]);
-    drawIndexes(drawn.pixels, 0);
+    if (top <= bottom) {
+      const c = drawn.colours;
+      for (let i = 0; i < 256; ++i) setColour(i, c[3 * i], c[3 * i + 1], c[3 * i + 2]);
+      const pixels = show._web_frame_pixels(target);
+      for (let y = top; y <= bottom; ++y) {
+        if (!whole && rows[y] === 0) continue;
+        const at = y * WIDTH;
+        for (let x = 0; x < WIDTH; ++x) imageWords[at + x] = colourWords[heap[pixels + at + x]];
+      }
+      context2d.putImageData(image, 0, 0, 0, top, WIDTH, bottom - top + 1);
+    }
+    if (debug.drawnFrames !== null) {
+      debug.drawnFrames.push([target, drawn.number, whole ? HEIGHT : rows.reduce((a, b) => a + b)]);
+    }
+    return newest > drawnSerial;
   }
 
   // The 6-bit value of the colour registers as 8 bits, 63 being full white.
@@ -150,44 +239,112 @@
   }
 
   // ---- Where the picture goes ----
-  // The picture at 4:3, as large as the stage allows, in its middle. After the show the words
-  // and the button stand under it, never on it: where the black bar below the picture is too
-  // low for them, the picture is made smaller to leave them room.
+  // The picture at 4:3, as large as the stage allows, in its middle, at a whole number of the
+  // screen's own pixels for each of the show's columns where that costs little of its size (a
+  // column of 2.4 device pixels is drawn 2 or 3 wide). It stays where it is when the show ends:
+  // the words after the show stand under it where the black bar below is high enough for them,
+  // else over its lowest part, below the caption (the show's last picture is black there); only
+  // where even that is too low is the picture made smaller to leave them room.
+
+  // A whole number of device pixels per column is taken when it keeps this much of the width.
+  const WHOLE_PIXELS_LEAST_SHARE = 0.8;
+  // The caption's last row and a little room under it, as a share of the picture's height.
+  const CAPTION_BOTTOM_SHARE = 112 / HEIGHT;
+
+  // The width of the picture (4 units by 3) fitting `width` x `height` CSS pixels.
+  function fitWidth(width, height) {
+    const fit = Math.max(0, Math.floor(Math.min(width / 4, height / 3)) * 4);
+    const ratio = window.devicePixelRatio || 1;
+    // 320 k device pixels wide, 240 k tall: whole in CSS pixels at this ratio or not, the
+    // columns are k device pixels each.
+    const k = Math.floor((fit * ratio) / WIDTH);
+    const whole = (k * WIDTH) / ratio;
+    return k >= 1 && whole >= fit * WHOLE_PIXELS_LEAST_SHARE ? whole : fit;
+  }
 
   function layOut() {
     const stageWidth = stage.clientWidth;
     const stageHeight = stage.clientHeight;
     const below = after.hidden ? 0 : after.offsetHeight;
-    let unit = Math.max(0, Math.floor(Math.min(stageWidth / 4, stageHeight / 3)));
-    let top = Math.floor((stageHeight - 3 * unit) / 2);
-    if (top < below) {
-      unit = Math.max(0, Math.floor(Math.min(stageWidth / 4, (stageHeight - below) / 3)));
-      top = Math.max(0, Math.floor((stageHeight - 3 * unit - below) / 2));
+    let width = fitWidth(stageWidth, stageHeight);
+    let height = (width * 3) / 4;
+    let top = Math.floor((stageHeight - height) / 2);
+    let afterTop = top + height;
+    if (below > 0 && afterTop + below > stageHeight) {
+      // Over the picture's lowest part, under the caption.
+      afterTop = stageHeight - below;
+      if (afterTop < top + height * CAPTION_BOTTOM_SHARE) {
+        width = fitWidth(stageWidth, stageHeight - below);
+        height = (width * 3) / 4;
+        top = Math.max(0, Math.floor((stageHeight - height - below) / 2));
+        afterTop = top + height;
+      }
     }
+    // On whole device pixels, so that every column starts on one.
+    const ratio = window.devicePixelRatio || 1;
+    const onDevicePixels = (v) => Math.floor(v * ratio) / ratio;
+    top = onDevicePixels(top);
     const style = canvas.style;
     style.margin = '0';
-    style.left = Math.floor((stageWidth - 4 * unit) / 2) + 'px';
+    style.left = onDevicePixels((stageWidth - width) / 2) + 'px';
     style.top = top + 'px';
-    style.width = 4 * unit + 'px';
-    style.height = 3 * unit + 'px';
-    after.style.top = top + 3 * unit + 'px';
+    style.width = width + 'px';
+    style.height = height + 'px';
+    after.style.top = afterTop + 'px';
+    after.classList.toggle('over', afterTop < top + height);
+    // A phone held upright: the picture is a thin band, and a word above it says to turn it.
+    turn.hidden = !(turnQuery.matches && state !== 'failed' && top >= turn.offsetHeight + 8);
+    if (!turn.hidden) turn.style.top = Math.max(0, top - turn.offsetHeight - 8) + 'px';
   }
 
+  const turnQuery = matchMedia('(orientation: portrait) and (max-width: 36rem)');
+  turnQuery.addEventListener('change', layOut);
   new ResizeObserver(layOut).observe(stage);
   new ResizeObserver(layOut).observe(after);
 
   // ---- What the page says ----
+  // Every word the page shows before, during and after the show, in one place.
+  const WORDS = {
+    clickToStart: 'Click to start',
+    tapToStart: 'Tap to start',
+    turn: 'Turn your phone on its side for a larger picture',
+    keysBefore: 'F11 or Alt+Enter: full screen',
+    keysRunning: 'Escape ends the show · F11 or Alt+Enter: full screen',
+    keysAfter: 'F11 or Alt+Enter: full screen',
+    tapsRunning: 'Tap the picture: full screen',  // before the start too: a tap starts it
+    ended: 'The show has ended.',
+    endedWithStatus: (status) => 'The show has ended (status ' + status + ').',
+    stopped: 'The show stopped unexpectedly.',
+    notLoaded: (why) => 'The show could not be loaded: ' + why,
+  };
 
   // A narrow or touch screen has no Escape or F11 to speak of: it is told of tapping instead.
   const tapsQuery = matchMedia('(max-width: 36rem), (pointer: coarse)');
 
-  function useTapsOrKeys() {
-    document.documentElement.classList.toggle('taps-layout', tapsQuery.matches);
-    startButton.textContent = tapsQuery.matches ? 'Tap to start' : 'Click to start';
+  // The hint under the picture and the full-screen button as they fit the state: nothing to end
+  // before or after a show, no full screen without a show.
+  function updateHints() {
+    const taps = tapsQuery.matches;
+    document.documentElement.classList.toggle('taps-layout', taps);
+    startButton.textContent = taps ? WORDS.tapToStart : WORDS.clickToStart;
+    turn.textContent = WORDS.turn;
+    const keys = { ready: WORDS.keysBefore, running: WORDS.keysRunning, ended: WORDS.keysAfter };
+    hintKeys.textContent = keys[state] || '';
+    // Taps switch full screen only while the show runs; the button does it at any time.
+    hintTaps.textContent =
+        (state === 'ready' || state === 'running') && canFullscreen ? WORDS.tapsRunning : '';
+    const withShow = state === 'ready' || state === 'running' || state === 'ended';
+    hint.hidden = !withShow || (taps ? hintTaps : hintKeys).textContent === '';
+    fullscreenButton.hidden = !withShow || !canFullscreen;
   }
 
-  tapsQuery.addEventListener('change', useTapsOrKeys);
-  useTapsOrKeys();
+  tapsQuery.addEventListener('change', updateHints);
+
+  function setState(next) {
+    state = next;
+    updateHints();
+    layOut();
+  }
 
   // Before the start, over the first picture: the offer to start, or why there is none.
   function showOverlay(text, { start = false } = {}) {
@@ -217,9 +374,8 @@
 
   // ---- Sleeping ----
   // The show's waits give the browser its turn: the show's stack is put aside until the moment
-  // its wait ends (or a key arrives, when it waits for keys). The timer is set from a message
-  // task, so that a chain of short sleeps is never held to the browser's minimum for nested
-  // timers.
+  // its wait ends (or a key arrives, when it waits for keys). The show sleeps only for waits
+  // longer than its run-ahead, so each sleep is some tens of milliseconds and one timer serves it.
 
   const channel = new MessageChannel();
   let sleeper = null;
@@ -227,45 +383,41 @@
   // How late the sleeps end, for measurements (window.veldorin.sleeps).
   const sleeps = { count: 0, lateMsTotal: 0, lateMsMax: 0 };
 
-  function wakeSleeper() {
+  function wakeSleeper(byKey) {
     const s = sleeper;
     if (s === null) return;
     sleeper = null;
     if (s.timer !== null) clearTimeout(s.timer);
-    const late = Math.max(0, performance.now() - s.until);
-    if (s.until > 0) {
+    if (!byKey && s.until >= 0) {
+      const late = Math.max(0, performance.now() - s.until);
       ++sleeps.count;
       sleeps.lateMsTotal += late;
       sleeps.lateMsMax = Math.max(sleeps.lateMsMax, late);
     }
-    s.wakeUp();
+    s.wakeUp(byKey ? 1 : 0);
   }
 
-  channel.port1.onmessage = () => {
-    const s = sleeper;
-    if (s === null || s.timer !== null) return;
-    const left = s.until - performance.now();
-    if (left <= 0) {
-      wakeSleeper();
-    } else {
-      s.timer = setTimeout(wakeSleeper, Math.min(Math.ceil(left), 0x7fffffff));
-    }
+  // A key's wake comes in a task of its own, after the key's handler has handed the key over.
+  channel.port1.onmessage = (message) => {
+    if (sleeper !== null && sleeper.id === message.data) wakeSleeper(true);
   };
+  let sleepCount = 0;
 
-  function sleep(ms, wakeOnKey, wakeUp) {
-    sleeper = { until: performance.now() + ms, wakeOnKey, wakeUp, timer: null };
-    channel.port2.postMessage(0);
+  function sleep(untilMs, wakeOnKey, wakeUp) {
+    const s = { id: ++sleepCount, until: untilMs, wakeOnKey, wakeUp, timer: null };
+    sleeper = s;
+    if (untilMs < 0) return;  // until a key
+    s.timer = setTimeout(() => {
+      s.timer = null;
+      wakeSleeper(false);
+    }, Math.max(0, Math.min(Math.ceil(untilMs - performance.now()), 0x7fffffff)));
   }
 
   function keyArrived() {
     const s = sleeper;
     if (s === null || !s.wakeOnKey) return;
-    s.until = 0;
-    if (s.timer !== null) {
-      clearTimeout(s.timer);
-      s.timer = null;
-    }
-    channel.port2.postMessage(0);
+    s.wakeOnKey = false;
+    channel.port2.postMessage(s.id);
   }
 
   // ---- The show ----
@@ -273,6 +425,14 @@
   const bridge = {
     sleep,
     tone: (at, divisor) => speaker.change(at, divisor),
+    timeBase: (startMs, fromCycle) => {
+      timeBase.push({ from: fromCycle, startMs });
+      speaker.rebase(startMs, fromCycle);
+    },
+    frame: () => askRefresh(),
+    startTime: (hundredths) => {
+      startHundredths = hundredths;
+    },
     console: (text) => showReport(text),
     trace: (json) => {
       if (tracing) debug.trace.push(JSON.parse(json));
@@ -301,8 +461,11 @@
     overlay.hidden = true;
     after.hidden = true;
     layOut();
-    state = 'running';
-    showStartMs = performance.now();
+    setState('running');
+    keepScreenOn();
+    const showStartMs = performance.now();
+    timeBase = [{ from: 0, startMs: showStartMs }];
+    firstSerial = show._web_frame_newest() + 1;
     speaker.startShow(showStartMs);
     let ran;
     try {
@@ -312,21 +475,62 @@
       ran = Promise.reject(e);
     }
     ran.then(ended, (e) => {
-      state = 'failed';
+      setState('failed');
+      letScreenOff();
       speaker.silence();
       showReport('The show stopped: ' + e + '\n');
-      showAfter('The show stopped unexpectedly.');
+      showAfter(WORDS.stopped);
     });
   }
 
   function ended(status) {
     speaker.silence();
     sleeper = null;
-    state = 'ended';
-    const text = status === 0 ? 'The show has ended.' : 'The show has ended (status ' + status + ').';
+    setState('ended');
+    letScreenOff();
+    const text = status === 0 ? WORDS.ended : WORDS.endedWithStatus(status);
     showAfter(text, { again: true });
     againButton.focus({ preventScroll: true });
   }
+
+  // ---- The screen stays on ----
+  // While the show plays the screen is kept from dimming and locking (a Screen Wake Lock); the
+  // browser lets it go when the page is hidden, so it is asked for again when the page is shown.
+
+  let wakeLock = null;
+  const wakeLocks = { requests: 0, held: false, error: '' };
+
+  async function keepScreenOn() {
+    if (state !== 'running' || wakeLock !== null || !navigator.wakeLock) return;
+    if (document.visibilityState !== 'visible') return;
+    ++wakeLocks.requests;
+    try {
+      const lock = await navigator.wakeLock.request('screen');
+      if (state !== 'running') {
+        lock.release().catch(() => {});
+        return;
+      }
+      wakeLock = lock;
+      wakeLocks.held = true;
+      lock.addEventListener('release', () => {
+        if (wakeLock === lock) wakeLock = null;
+        wakeLocks.held = wakeLock !== null;
+      });
+    } catch (e) {
+      wakeLocks.error = String(e && e.name ? e.name : e);
+    }
+  }
+
+  function letScreenOff() {
+    const lock = wakeLock;
+    wakeLock = null;
+    wakeLocks.held = false;
+    if (lock !== null) lock.release().catch(() => {});
+  }
+
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') keepScreenOn();
+  });
 
   // ---- Keys ----
 
@@ -342,6 +546,12 @@
       if (startsNothing(event) || event.ctrlKey || event.metaKey || event.altKey) return;
       event.preventDefault();
       start();
+      return;
+    }
+    if (state === 'ended' && !event.repeat &&
+        (event.key === 'F11' || (event.altKey && event.key === 'Enter'))) {
+      event.preventDefault();
+      toggleFullscreen();
       return;
     }
     if (state !== 'running') return;
@@ -389,10 +599,6 @@
     }
   }
 
-  if (!canFullscreen) {
-    fullscreenButton.hidden = true;
-    document.querySelector('#hint .taps').textContent = '';
-  }
   fullscreenButton.addEventListener('click', () => {
     toggleFullscreen();
     fullscreenButton.blur();
@@ -432,16 +638,22 @@
     try {
       response = await fetch(name);
     } catch (e) {
-      unavailable.push({ name, why: 'could not be fetched (the server did not answer)' });
+      unavailable.push({ name, text: name + ' could not be fetched (the server did not answer)' });
       return;
     }
     if (response.status === 404 || response.status === 410) {
-      unavailable.push({ name, why: 'is not on the server' });
+      unavailable.push({ name, text: name + ' is not on the server' });
     } else if (!response.ok) {
-      unavailable.push({ name, why: 'could not be fetched (the server answered ' +
-                                    response.status + ')' });
+      unavailable.push({ name, text: name + ' could not be fetched (the server answered ' +
+                                     response.status + ')' });
     } else {
-      data.set(name, new Uint8Array(await response.arrayBuffer()));
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      const problem = VeldorinDataFiles.problem(name, bytes, response.headers.get('Content-Type'));
+      if (problem !== null) {
+        unavailable.push({ name, text: problem });
+      } else {
+        data.set(name, bytes);
+      }
     }
   }
 
@@ -449,37 +661,33 @@
   function unavailableText() {
     const missing = DATA_FILES.map((name) => unavailable.find((u) => u.name === name))
                         .filter((u) => u !== undefined);
-    if (missing.length === 1) {
-      return 'The show cannot start: its data file ' + missing[0].name + ' ' + missing[0].why +
-             '.';
-    }
+    if (missing.length === 1) return 'The show cannot start: ' + missing[0].text + '.';
     return 'The show cannot start without its data files:\n' +
-           missing.map((u) => u.name + ' ' + u.why).join('\n');
+           missing.map((u) => u.text).join('\n');
   }
 
   async function load() {
-    requestAnimationFrame(refresh);
     try {
       await Promise.all([...DATA_FILES.map(fetchData), loadScript('veldorin.js')]);
       drawFirstPicture();
       // Without one of its files the show could only stop with a report once it got there: it
       // is not offered at all.
       if (unavailable.length > 0) {
-        state = 'failed';
-        document.getElementById('hint').hidden = true;  // nothing to end or to tap for
+        setState('failed');
         showOverlay(unavailableText());
         return;
       }
       show = await createVeldorin({ page: bridge });
     } catch (e) {
-      state = 'failed';
-      showOverlay('The show could not be loaded: ' + String(e && e.message ? e.message : e));
+      setState('failed');
+      showOverlay(WORDS.notLoaded(String(e && e.message ? e.message : e)));
       return;
     }
-    state = 'ready';
+    setState('ready');
     showOverlay('', { start: true });
     startButton.focus({ preventScroll: true });
   }
 
+  updateHints();
   load();
 })();

@@ -67,8 +67,35 @@ var VeldorinSpeaker = (function () {
       while (timeline.length > 0 && timeline[timeline.length - 1][0] >= at) timeline.pop();
       timeline.push([at, divisor]);
       if (this.context === null) return;
-      // A change already due sounds at once.
-      const time = Math.max(this.audioAtStart + at / GENERATOR_CLOCK_HZ, this.context.currentTime);
+      this.schedule(this.audioTime(at), divisor);
+    }
+
+    audioTime(at) {
+      return this.audioAtStart + at / GENERATOR_CLOCK_HZ;
+    }
+
+    // The show was held up for longer than the sound's lead: from cycle `fromCycle` on its time
+    // base starts at `startMs` of the page's clock. What was scheduled from there on is played
+    // that much later, with silence for the hold-up.
+    rebase(startMs, fromCycle) {
+      if (this.context === null) return;
+      const cut = Math.max(this.audioTime(fromCycle), this.context.currentTime);
+      this.audioAtStart =
+          this.context.currentTime + (startMs - performance.now()) / 1000 + LEAD_SECONDS;
+      this.schedule(cut, 0);
+      const timeline = this.timeline;
+      let i = timeline.length;
+      while (i > 0 && timeline[i - 1][0] > fromCycle) --i;
+      if (i > 0) this.schedule(this.audioTime(fromCycle), timeline[i - 1][1]);
+      for (; i < timeline.length; ++i) {
+        this.schedule(this.audioTime(timeline[i][0]), timeline[i][1]);
+      }
+    }
+
+    // From audio time `at` on (at once, when that has passed), the tone of `divisor`, replacing
+    // whatever was scheduled from then on.
+    schedule(at, divisor) {
+      const time = Math.max(at, this.context.currentTime);
       const hz = divisor > 0 ? GENERATOR_CLOCK_HZ / divisor : 0;
       // Frequencies beyond half the sample rate cannot be played and are silence (the rests).
       const audible = hz > 0 && hz < this.context.sampleRate / 2;

@@ -36,7 +36,8 @@ RenderRun run_without_standard_output(const fs::path& dir, bool closed) {
     } else {
       ::dup2(full, STDOUT_FILENO);
     }
-    std::vector<std::string> args = {VELDORIN_RENDER_PATH, "--dir", dir.string(), "--until", "1"};
+    std::vector<std::string> args =
+        program_command(VELDORIN_RENDER_PATH, {"--dir", dir.string(), "--until", "1"});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -366,17 +366,10 @@ TEST(RenderIntoClosedPipe, IsAFailedWriteNotTheEnd) {
     ::dup2(errors, STDERR_FILENO);
     const int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, STDIN_FILENO);
-    std::vector<std::string> args = {VELDORIN_RENDER_PATH,
-                                     "--dir",
-                                     dir.string(),
-                                     "--until",
-                                     "3",
-                                     "--wav",
-                                     "/dev/stdout",
-                                     "--trace",
-                                     (dir / "t.jsonl").string(),
-                                     "--frames",
-                                     (dir / "fr").string()};
+    std::vector<std::string> args =
+        program_command(VELDORIN_RENDER_PATH,
+                        {"--dir", dir.string(), "--until", "3", "--wav", "/dev/stdout", "--trace",
+                         (dir / "t.jsonl").string(), "--frames", (dir / "fr").string()});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

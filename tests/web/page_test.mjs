@@ -1,18 +1,25 @@
 // The web page in the machine's Chromium, checked against the virtual host.
 //
 //   node page_test.mjs --page DIR --render VELDORIN_RENDER
-//                      --scenario show|whole-show|missing-file|phone
+//                      --scenario show|whole-show|timeline|missing-file|phone
 //
 // "show": the page opens with the first picture, starts on a click, draws changing frames, shows
 // the first picture under the fade-in and then exactly the virtual host's frame once the fade-in
 // has ended, runs its sound on a running audio context with the same tone timeline for the first
-// carol's opening as the virtual host, ends on Escape with its end state, and plays again.
-// "whole-show": started by a key, the show to its end, the same scenes and notes as the virtual
-// host's run, and its end state under the caption, never on it.
-// "missing-file": without VELD1.GFX the page says so before the start and offers nothing; with
-// it cut short the show's fatal report is shown under the picture.
+// carol's opening as the virtual host, keeps the screen on (a wake lock, taken again when the
+// page is shown again), ends on Escape with its end state, and plays again.
+// "whole-show": on a 1366 x 768 page, started by a key, the show to its end, the same scenes,
+// notes and trace events at the same cycles as the virtual host's run, the picture at 3 device
+// pixels to a column and where it was during the show, the end state never on the caption.
+// "timeline": a whole show with the page looked at every 4 ms and at every refresh and its thread
+// held up for 0.4 s: the trace is still the virtual host's, the hold-up a resync.
+// "missing-file": without VELD1.GFX, or with a web page, a file cut short or a palette of another
+// size in its place, the page names the file before the start and offers nothing; with a picture
+// too tall for the screen the show's fatal report is shown under the picture, and again after
+// playing again.
 // "phone": on an emulated touch screen of phone sizes the hint speaks of tapping, the bar fits on
-// one line, a tap starts the show and switches full screen, and the end state covers nothing.
+// one line, a tap starts the show and switches full screen, an upright phone is told to turn, the
+// end state covers nothing, and desktop and phone screens get whole device pixels to a column.
 // Nothing here is timed: every wait is for something the page reports, with generous limits.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -187,7 +194,37 @@ async function waitForPage(page, expression, what, limitMs = WAIT_MS) {
 
 // ---- Scenarios ----
 
+// The Screen Wake Lock as the page asks for it. Headless Chromium has none to give, so the
+// browser's part is played here: a lock held until released, or let go when the page is hidden.
+function standInWakeLock() {
+  window.wakeLockRequests = [];
+  let visibility = 'visible';
+  Object.defineProperty(document, 'visibilityState', { get: () => visibility });
+  const held = new Set();
+  window.setVisibility = (v) => {
+    visibility = v;
+    if (v === 'hidden') {
+      for (const lock of held) lock.release();
+    }
+    document.dispatchEvent(new Event('visibilitychange'));
+  };
+  window.wakeLocksHeld = () => held.size;
+  Object.defineProperty(navigator, 'wakeLock', { value: {
+    request: async (type) => {
+      window.wakeLockRequests.push({ type, visibility });
+      const lock = new EventTarget();
+      lock.type = type;
+      lock.release = async () => {
+        if (held.delete(lock)) lock.dispatchEvent(new Event('release'));
+      };
+      held.add(lock);
+      return lock;
+    },
+  } });
+}
+
 async function showScenario(page, base, virtual) {
+  await page.addInitScript(standInWakeLock);
   await page.goto(base + '/?trace');
   check(await waitForPage(page, () => window.veldorin.state === 'ready', 'the start offer'),
         'the page offers to start');
@@ -224,6 +261,15 @@ async function showScenario(page, base, virtual) {
         'the frames change while the picture fades in');
   check((await page.evaluate(() => window.veldorin.audioState())) === 'running',
         'the audio context is running');
+  const locks = await page.evaluate(() => ({ requests: window.wakeLockRequests,
+                                             held: window.wakeLocksHeld() }));
+  check(locks.requests.length === 1 && locks.requests[0].type === 'screen' && locks.held === 1,
+        'while the show plays the screen is kept on (a wake lock): ' + JSON.stringify(locks));
+  await page.evaluate(() => window.setVisibility('hidden'));
+  await page.evaluate(() => window.setVisibility('visible'));
+  check(await waitForPage(page, () => window.wakeLocksHeld() === 1 &&
+                                      window.wakeLockRequests.length === 2, 'the lock again'),
+        'the wake lock is taken again when the page is shown again');
 
   // The pause after the fade-in: the virtual host's frame exactly.
   const after = await capture(page, `(s) => {
@@ -266,6 +312,8 @@ async function showScenario(page, base, virtual) {
   check((await page.textContent('#message')).includes('The show has ended'),
         'the page says the show has ended');
   check(await page.isVisible('#again'), 'the page offers to play it again');
+  check((await page.evaluate(() => window.wakeLocksHeld())) === 0,
+        'at the end the wake lock is let go');
   const endTrace = await page.evaluate(() => window.veldorin.trace.slice());
   check(endTrace.some((e) => e.name === 'end_show') &&
         endTrace.some((e) => e.ev === 'exit' && e.status === 0),
@@ -299,6 +347,7 @@ async function wholeShowScenario(page, base, render, dataDir, scratch) {
   execFileSync(render, ['--dir', dataDir, '--dump', (caption.t + 5.5).toFixed(3) + '=' + dumpPath]);
   const last = readDump(dumpPath);
 
+  await page.setViewportSize({ width: 1366, height: 768 });
   await page.goto(base + '/?trace');
   check(await waitForPage(page, () => window.veldorin.state === 'ready', 'the start offer'),
         'the page offers to start');
@@ -315,22 +364,137 @@ async function wholeShowScenario(page, base, render, dataDir, scratch) {
         'the caption is drawn before the end');
   check(shot && countDifferences(shot.canvas, rgbOf(last)) === 0,
         'the caption\'s last picture is the virtual host\'s, pixel for pixel');
+  const during = await pictureBox(page);
+  check(during.width === 960 && during.height === 720,
+        'on a 1366 x 768 page the picture is 960 x 720, 3 pixels to a column (' +
+        during.width + ' x ' + during.height + ')');
   check(await waitForPage(page, () => window.veldorin.state === 'ended', 'the end', WHOLE_SHOW_MS),
         'the show ends after the last carol');
   check((await page.textContent('#message')).includes('The show has ended'),
         'the page says the show has ended');
-  await endStateChecks(page, 'after the whole show');
+  await endStateChecks(page, 'after the whole show', during);
+  const hint = await page.innerText('#hint');
+  check(!/escape/i.test(hint) && /full screen/i.test(hint) && await page.isVisible('#fullscreen'),
+        'after the end the hint says nothing of ending the show: ' + JSON.stringify(hint));
 
   const web = await page.evaluate(() => ({ trace: window.veldorin.trace,
                                            tones: window.veldorin.tones }));
   const scenes = (t) => t.filter((e) => e.ev === 'scene').map((e) => e.name);
   check(JSON.stringify(scenes(web.trace)) === JSON.stringify(scenes(trace)),
         'the same scenes in the same order (' + scenes(trace).length + ')');
-  const notes = trace.filter((e) => e.ev === 'tone').map((e) => e.divisor);
+  // A record the show's end silences at the very step it was taken never sounds: the speaker's
+  // timeline has it replaced by the silence.
+  const silenced = new Set(trace.filter((e) => e.ev === 'silence').map((e) => e.step));
+  const notes = trace.filter((e) => e.ev === 'tone' && !silenced.has(e.step))
+                     .map((e) => e.divisor);
   const scheduled = web.tones.map((c) => c[1]).filter((d) => d !== 0);
   check(JSON.stringify(scheduled) === JSON.stringify(notes),
         'the same tones in the same order (' + notes.length + ')');
+  if (JSON.stringify(scheduled) !== JSON.stringify(notes)) {
+    let i = 0;
+    while (i < notes.length && scheduled[i] === notes[i]) ++i;
+    console.log('  first difference at tone ' + i + ' of ' + scheduled.length + ' / ' +
+                notes.length + ': ' + JSON.stringify(scheduled.slice(i, i + 5)) + ' against ' +
+                JSON.stringify(notes.slice(i, i + 5)));
+    const t = web.tones.filter((c) => c[1] !== 0);
+    console.log('  page: ' + JSON.stringify(t.slice(Math.max(0, i - 2), i + 3)));
+  }
   check(web.trace.some((e) => e.ev === 'exit' && e.status === 0), 'the show exits with status 0');
+  const start = await page.evaluate(() => window.veldorin.startHundredths);
+  checkSameTimeline(web.trace, virtualTrace(render, dataDir, scratch, start), 'left alone');
+}
+
+// ---- The page's timeline against the virtual host's ----
+
+function timeOfDayText(hundredths) {
+  const two = (n) => String(n).padStart(2, '0');
+  const h = Math.floor(hundredths / 360000);
+  const m = Math.floor(hundredths / 6000) % 60;
+  const s = Math.floor(hundredths / 100) % 60;
+  return two(h) + ':' + two(m) + ':' + two(s) + '.' + two(hundredths % 100);
+}
+
+// The virtual host's trace of a whole show started at the page's time of day (which seeds the
+// finale's twinkle), as JSON lines.
+function virtualTrace(render, dataDir, scratch, startHundredths) {
+  const tracePath = path.join(scratch, 'virtual-' + startHundredths + '.jsonl');
+  execFileSync(render, ['--dir', dataDir, '--start-time', timeOfDayText(startHundredths),
+                        '--trace', tracePath]);
+  return readTrace(tracePath);
+}
+
+// The page's trace as the render tool writes it: without the page clock's moments ("wall") and
+// without the hold-ups the page's time base waited for.
+function comparable(trace) {
+  return trace.filter((e) => e.ev !== 'resync').map((e) => {
+    const { wall, ...rest } = e;
+    return JSON.stringify(rest);
+  });
+}
+
+// Every event at the virtual host's cycle, with the same fields, in the same order.
+function checkSameTimeline(webTrace, virtual, what) {
+  const web = comparable(webTrace);
+  const expected = virtual.map((e) => JSON.stringify(e));
+  let first = 0;
+  while (first < web.length && first < expected.length && web[first] === expected[first]) ++first;
+  const same = first === web.length && first === expected.length;
+  check(same, what + ': the page\'s trace is the virtual host\'s at every event\'s cycle (' +
+              expected.length + ' events)');
+  if (!same) {
+    console.log('  first difference at event ' + first + ' of ' + web.length + ' / ' +
+                expected.length);
+    console.log('  page:    ' + web[first]);
+    console.log('  virtual: ' + expected[first]);
+  }
+}
+
+// A whole show with the page looked at every 4 ms and at every refresh (as a test harness or a
+// curious script would), and its timers held up for a while in the middle (a page in the
+// background, a busy machine): the timeline is still the virtual host's, the hold-up a resync.
+async function timelineScenario(page, base, render, dataDir, scratch) {
+  await page.goto(base + '/?trace');
+  check(await waitForPage(page, () => window.veldorin.state === 'ready', 'the start offer'),
+        'the page offers to start');
+  await page.evaluate(() => {
+    window.looks = 0;
+    const look = () => {
+      ++window.looks;
+      void window.veldorin.state;
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  });
+  await page.click('#start');
+  check(await waitForPage(page, () => window.veldorin.state === 'running', 'the show to run'),
+        'a click starts the show');
+  // The page's thread is kept from the show for 0.4 s once the scroll is under way.
+  check(await waitForPage(page, () => window.veldorin.showSeconds() > 12, 'the scroll'),
+        'the show reaches the scroll');
+  await page.evaluate(() => {
+    const until = performance.now() + 400;
+    while (performance.now() < until) {
+      // the page's thread is busy elsewhere
+    }
+  });
+  let ended = false;
+  try {
+    await page.waitForFunction(() => window.veldorin.state === 'ended', null,
+                               { timeout: WHOLE_SHOW_MS, polling: 4 });
+    ended = true;
+  } catch (e) {
+    console.log('  (gave up waiting for the end)');
+  }
+  check(ended, 'the show ends after the last carol');
+  const web = await page.evaluate(() => ({ trace: window.veldorin.trace,
+                                           start: window.veldorin.startHundredths,
+                                           looks: window.looks }));
+  check(web.looks > 1000, 'the page was looked at at every refresh (' + web.looks + ' looks)');
+  const resyncs = web.trace.filter((e) => e.ev === 'resync');
+  check(resyncs.length >= 1 && resyncs.every((e) => e.cycles > 0),
+        'the hold-up is told as a resync (' + resyncs.map((e) => e.cycles).join(', ') + ')');
+  checkSameTimeline(web.trace, virtualTrace(render, dataDir, scratch, web.start),
+                    'polled and held up');
 }
 
 // ---- The page around the picture: what it says after the show, without a file, on a phone ----
@@ -339,9 +503,10 @@ async function wholeShowScenario(page, base, render, dataDir, scratch) {
 const CAPTION = { x0: 96, x1: 248, y0: 96, y1: 104 };
 
 // After a run: nothing of the page lies on the caption's part of the canvas (looked at both by
-// hit-testing a grid of points over it and by the boxes of every element shown), and the words
-// and the button stand under the picture, inside the page.
-async function endStateChecks(page, where) {
+// hit-testing a grid of points over it and by the boxes of every element shown), the words and
+// the button stand below the caption, inside the page, and the picture is where it was while the
+// show ran (`during`, the canvas's box then, when given).
+async function endStateChecks(page, where, during = null) {
   const found = await page.evaluate((region) => {
     const canvas = document.getElementById('screen');
     const box = canvas.getBoundingClientRect();
@@ -371,12 +536,13 @@ async function endStateChecks(page, where) {
     const barTop = document.getElementById('bar').getBoundingClientRect().top;
     const inPage = (e) => {
       const r = e.getBoundingClientRect();
-      return e.checkVisibility() && r.top >= box.bottom - 0.5 && r.left >= 0 &&
+      return e.checkVisibility() && r.top >= area.bottom && r.left >= 0 &&
              r.right <= innerWidth && r.bottom <= barTop + 0.5;
     };
     const whole = box.width >= 200 && Math.abs(box.width * 3 - box.height * 4) <= 4 &&
                   box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= barTop;
-    return { whole, hits: [...hits], overlapping: [...overlapping],
+    return { whole, box: { left: box.left, top: box.top, width: box.width, height: box.height },
+             hits: [...hits], overlapping: [...overlapping],
              below: inPage(document.getElementById('message')) &&
                     inPage(document.getElementById('again')) };
   }, CAPTION);
@@ -385,7 +551,20 @@ async function endStateChecks(page, where) {
         where + ': nothing of the page covers the caption' +
         (found.hits.length + found.overlapping.length > 0 ?
           ' (' + [...found.hits, ...found.overlapping].join(', ') + ')' : ''));
-  check(found.below, where + ': the words and "Play it again" stand under the picture');
+  check(found.below, where + ': the words and "Play it again" stand below the caption, in the page');
+  if (during !== null) {
+    check(JSON.stringify(found.box) === JSON.stringify(during),
+          where + ': the picture stays where it was during the show (' + JSON.stringify(during) +
+          ', now ' + JSON.stringify(found.box) + ')');
+  }
+}
+
+// The canvas's box on the page.
+async function pictureBox(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
 }
 
 async function missingFileScenario(page, base) {
@@ -404,21 +583,63 @@ async function missingFileScenario(page, base) {
   check((await page.evaluate(() => window.veldorin.state)) === 'failed',
         'neither a click nor a key starts the show');
 
-  // A file the server has but cut short: the show starts and stops with its fatal report, which
-  // stands under the picture with the offer to play again.
+  // A server that answers a missing file with 200 and a web page, a file cut short, a palette
+  // of another size: each is named before the start, nothing is offered, and the hint speaks of
+  // no show to end or to see in full screen.
+  const NOT_THE_FILE = [
+    { what: 'a web page for VELD1.GFX', name: 'VELD1.GFX', type: 'text/html',
+      body: Buffer.from('<!doctype html><html><body>Not here</body></html>'),
+      why: /the server answered with a web page/ },
+    { what: 'VELD1.GFX cut short', name: 'VELD1.GFX', type: 'application/octet-stream',
+      body: Buffer.from([0xfd, 0, 0]), why: /3 bytes, not a picture file/ },
+    { what: 'VELDV2.PAL of another size', name: 'VELDV2.PAL', type: 'application/octet-stream',
+      body: Buffer.alloc(1000), why: /1000 bytes, not a palette file/ },
+  ];
+  for (const c of NOT_THE_FILE) {
+    await page.route('**/' + c.name, (route) =>
+      route.fulfill({ status: 200, contentType: c.type, body: c.body }));
+    await page.goto(base + '/');
+    check(await waitForPage(page, () => window.veldorin.state === 'failed', 'the word on the file'),
+          c.what + ': the show is not offered');
+    const text = await page.textContent('#notice');
+    const name = c.name.replace('.', '\\.');
+    check(new RegExp(name + ' on the server is not the show\'s data file').test(text) &&
+          c.why.test(text), c.what + ': the page names the file: ' + JSON.stringify(text));
+    check(await page.isHidden('#start') && await page.isHidden('#fullscreen') &&
+          await page.isHidden('#hint'), c.what + ': no start, no full screen, no hint of keys');
+    await page.keyboard.press('x');
+    check((await page.evaluate(() => window.veldorin.state)) === 'failed',
+          c.what + ': a key starts nothing');
+    await page.unroute('**/' + c.name);
+  }
+
+  // A picture file that fits its header but not the screen: the show starts and stops with its
+  // fatal report, which stands under the picture with the offer to play again; playing again
+  // gives the same report.
+  const tall = Buffer.alloc(7 + 4 + 8 * 151);
+  tall[0] = 0xfd;
+  tall.writeUInt16LE(4 + 8 * 151, 5);
+  tall.writeUInt16LE(8 * 8, 7);
+  tall.writeUInt16LE(151, 9);
   await page.route('**/VELD1.GFX',
-                   (route) => route.fulfill({ status: 200, body: Buffer.from([0xfd, 0, 0]) }));
+                   (route) => route.fulfill({ status: 200, body: tall }));
   await page.goto(base + '/');
   check(await waitForPage(page, () => window.veldorin.state === 'ready', 'the start offer'),
-        'a data file cut short is not known before the start: the show is offered');
+        'a picture too tall for the screen is not known before the start: the show is offered');
   await page.click('#start');
   check(await waitForPage(page, () => window.veldorin.state === 'ended', 'the end'),
         'the show ends');
   const reportText = await page.textContent('#report');
-  check(await page.isVisible('#report') &&
-        /Bad file mode in module VELDORIN at address [0-9A-F]{4}:[0-9A-F]{4}/.test(reportText),
+  const fatal = /Illegal function call in module VELDORIN at address [0-9A-F]{4}:[0-9A-F]{4}/;
+  check(await page.isVisible('#report') && fatal.test(reportText),
         'the fatal report is shown on the page: ' + JSON.stringify(reportText.trim()));
   await endStateChecks(page, 'after the fatal report');
+  await page.click('#again');
+  check(await waitForPage(page, () => window.veldorin.state === 'ended' &&
+                                      document.getElementById('report').textContent !== '',
+                          'the second end'),
+        'played again, the show ends again');
+  check(fatal.test(await page.textContent('#report')), 'played again, the same fatal report');
   await page.unroute('**/VELD1.GFX');
 }
 
@@ -482,6 +703,14 @@ async function phoneScenario(page, base) {
   await tap(cdp, page, '#start');
   check(await waitForPage(page, () => window.veldorin.state === 'running', 'the show to run'),
         'a tap starts the show');
+  const turn = await page.evaluate(() => {
+    const t = document.getElementById('turn');
+    const r = t.getBoundingClientRect();
+    const c = document.getElementById('screen').getBoundingClientRect();
+    return { shown: t.checkVisibility(), text: t.textContent, above: r.bottom <= c.top && r.top >= 0 };
+  });
+  check(turn.shown && /turn your phone/i.test(turn.text) && turn.above,
+        'a phone held upright is told to turn, above the picture: ' + JSON.stringify(turn.text));
   await tap(cdp, page, '#screen');
   check(await waitForPage(page, () => document.fullscreenElement?.id === 'stage',
                           'full screen'),
@@ -499,6 +728,31 @@ async function phoneScenario(page, base) {
         (r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     await endStateChecks(page, phone.what);
     check(await barFits(page), phone.what + ': at the end the bar still fits on one line');
+    check((await page.isVisible('#turn')) === (phone.height > phone.width),
+          phone.what + ': the word to turn the phone is shown only when it stands upright');
+  }
+
+  // Whole device pixels to a column where that keeps most of the size; else as large as fits.
+  const SCREENS = [
+    { what: 'a desktop', width: 1366, height: 768, ratio: 1, mobile: false, whole: true },
+    { what: 'a laptop at 150 %', width: 1280, height: 720, ratio: 1.5, mobile: false, whole: true },
+    { what: 'a phone at 3x', width: 390, height: 844, ratio: 3, mobile: true, whole: true },
+    { what: 'a small window', width: 500, height: 420, ratio: 1, mobile: false, whole: false },
+  ];
+  for (const screen of SCREENS) {
+    await cdp.send('Emulation.setDeviceMetricsOverride',
+                   { width: screen.width, height: screen.height,
+                     deviceScaleFactor: screen.ratio, mobile: screen.mobile });
+    await page.evaluate(() => new Promise(
+        (r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const box = await pictureBox(page);
+    // Layout keeps CSS pixels in 64ths: whole device pixels within that.
+    const whole = (v) => Math.abs(v - Math.round(v)) < screen.ratio / 64;
+    const columns = box.width * screen.ratio / WIDTH;
+    const onPixels = whole(box.left * screen.ratio) && whole(box.top * screen.ratio);
+    check(whole(box.width * screen.ratio) && whole(columns) === screen.whole && onPixels,
+          screen.what + ': ' + columns.toFixed(3) + ' device pixels to a column, from a whole ' +
+          'device pixel');
   }
 }
 
@@ -540,6 +794,8 @@ async function main() {
     if (o.scenario !== 'missing-file') {
       if (o.scenario === 'show') {
         await showScenario(page, base, virtual);
+      } else if (o.scenario === 'timeline') {
+        await timelineScenario(page, base, o.render, pageDir, scratch);
       } else if (o.scenario === 'phone') {
         await phoneScenario(page, base);
       } else {

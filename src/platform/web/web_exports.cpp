@@ -15,8 +15,9 @@ using veldorin::platform::WebHost;
 
 WebHost* running = nullptr;
 
-// The frame the page draws; it keeps the show's last frame after the show has ended.
-veldorin::platform::PageFrame frame;
+// The frames the page draws; they keep the show's last frame after the show has ended, and the
+// next run's frames follow them.
+veldorin::platform::PageFrames frames;
 
 void report(const std::string& line) {
   page_console(line.data(), line.size());
@@ -36,7 +37,7 @@ extern "C" {
 // time base starts at `start_ms` of the page's clock. Every run is a clean start.
 EMSCRIPTEN_KEEPALIVE int web_run(double start_ms, int tracing) {
   if (running != nullptr) return 1;  // one show at a time
-  WebHost host(start_ms, tracing != 0, frame);
+  WebHost host(start_ms, tracing != 0, frames);
   running = &host;
   int status = 1;
   try {
@@ -76,17 +77,33 @@ EMSCRIPTEN_KEEPALIVE void web_key_text(int character) {
   if (code && running != nullptr) running->push_key(character_key(*code));
 }
 
-EMSCRIPTEN_KEEPALIVE int web_frame_serial() {
-  return frame.serial;
+// The frames composed: the newest one's serial, and each kept frame's parts by its serial (0 or
+// -1 for one no longer kept).
+EMSCRIPTEN_KEEPALIVE int web_frame_newest() {
+  return frames.newest();
 }
-// The number of the display frame the buffer was composed at (frame k at the start of its blank).
-EMSCRIPTEN_KEEPALIVE double web_frame_number() {
-  return static_cast<double>(frame.number);
+EMSCRIPTEN_KEEPALIVE int web_frame_kept(int serial) {
+  return frames.find(serial) != nullptr ? 1 : 0;
 }
-EMSCRIPTEN_KEEPALIVE const unsigned char* web_frame_pixels() {
-  return frame.pixels.data();
+// The number of the display frame (frame k at the start of its blank) and that blank's cycle.
+EMSCRIPTEN_KEEPALIVE double web_frame_number(int serial) {
+  const auto* f = frames.find(serial);
+  return f != nullptr ? static_cast<double>(f->number) : -1.0;
 }
-EMSCRIPTEN_KEEPALIVE const unsigned char* web_frame_colours() {
-  return frame.colours.data();
+EMSCRIPTEN_KEEPALIVE double web_frame_cycle(int serial) {
+  const auto* f = frames.find(serial);
+  return f != nullptr ? static_cast<double>(f->cycle) : -1.0;
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* web_frame_pixels(int serial) {
+  const auto* f = frames.find(serial);
+  return f != nullptr ? f->pixels.data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* web_frame_colours(int serial) {
+  const auto* f = frames.find(serial);
+  return f != nullptr ? f->colours.data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* web_frame_changed_rows(int serial) {
+  const auto* f = frames.find(serial);
+  return f != nullptr ? f->changed_rows.data() : nullptr;
 }
 }

@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
+#include "platform/output_delay.h"
 #include "platform/trace_line.h"
 #include "platform/wait_deadline.h"
 #include "platform/web/page_bridge.h"
@@ -22,90 +21,107 @@ void PageSpeaker::generator_change(Cycles at, std::uint16_t divisor) {
   page_tone(static_cast<double>(at), divisor);
 }
 
-WebHost::WebHost(double start_ms, bool tracing, PageFrame& frame)
-    : start_ms_(start_ms),
+WebHost::WebHost(double start_ms, bool tracing, PageFrames& frames)
+    : first_start_ms_(start_ms),
+      start_ms_(start_ms),
       start_hundredths_(static_cast<std::int64_t>(page_local_hundredths())),
       tracing_(tracing),
-      frame_(frame) {}
+      page_frames_(frames) {}
 
-Cycles WebHost::now() {
+Cycles WebHost::clock_now() const {
   const double elapsed_ms = emscripten_get_now() - start_ms_;
-  const auto t = static_cast<Cycles>(std::floor(std::max(0.0, elapsed_ms) * CYCLES_PER_MS));
-  // The page's clock does not go back, but its readings may be coarsened; the time base never
-  // goes back either way.
-  last_now_ = std::max(last_now_, t);
-  serve_frames(last_now_);
-  return last_now_;
+  return static_cast<Cycles>(std::floor(elapsed_ms * CYCLES_PER_MS));
+}
+
+double WebHost::ms_of(Cycles at) const {
+  return start_ms_ + static_cast<double>(at) / CYCLES_PER_MS;
 }
 
 TimeOfDay WebHost::time_of_day() {
-  return time_of_day_after(start_hundredths_, now());
+  return time_of_day_after(start_hundredths_, now_);
 }
 
 KeyRead WebHost::read_key() {
-  now();
   if (auto key = keys_.pop()) return *key;
   return {};
 }
 
-bool WebHost::retrace_bit() {
-  return late_retrace_.bit_at(now());
-}
-
 bool WebHost::open_display(const DisplaySource& source) {
   source_ = source;
-  display_open_ = true;
-  frames_.start_at(now());
+  frames_.start_at(now_);
   return true;
 }
 
 void WebHost::close_display() {
-  if (!display_open_) return;
-  display_open_ = false;
+  // The page keeps the last picture; no frame is composed from here on.
   source_ = {};
   frames_.stop();
 }
 
-void WebHost::serve_frames(Cycles t) {
-  if (!display_open_) return;
-  if (const auto frame = frames_.take_begun(t)) compose(*frame);
-}
-
-void WebHost::compose(std::int64_t number) {
-  std::array<std::uint8_t, 256 * 3> colours;
-  for (std::size_t i = 0; i < 256; ++i) {
-    for (std::size_t c = 0; c < 3; ++c)
-      colours[i * 3 + c] = expand_component(source_.registers[i][c]);
+void WebHost::move_to(Cycles t) {
+  if (t <= now_) return;
+  now_ = t;
+  // The display as the show left it is what every blank it passed shows; the first of them is
+  // where a change appears.
+  if (const auto frame = frames_.take_begun(now_)) {
+    if (page_frames_.compose(source_, *frame, blank_start_cycle(*frame))) {
+      page_frame(page_frames_.newest());
+    }
   }
-  frame_.number = number;
-  // An unchanged screen costs the page nothing: it redraws only when the serial moves.
-  const bool same = colours == frame_.colours &&
-                    std::memcmp(frame_.pixels.data(), source_.pixels, frame_.pixels.size()) == 0;
-  if (same && frame_.serial != 0) return;
-  frame_.colours = colours;
-  std::memcpy(frame_.pixels.data(), source_.pixels, frame_.pixels.size());
-  ++frame_.serial;
 }
 
-void WebHost::sleep_until(Cycles at, bool wake_on_key) {
-  const double ms = start_ms_ + static_cast<double>(at) / CYCLES_PER_MS - emscripten_get_now();
-  page_sleep(ms, wake_on_key ? 1 : 0);
+void WebHost::compose_ahead(Cycles deadline) {
+  // Nothing the show draws changes while it sleeps: the first blank the sleep reaches shows the
+  // display as it stands, and the page may have that frame before its moment. Should a key wake
+  // the show earlier and it draw, the frame is composed again at the blank, and the page takes
+  // the newer of the two.
+  const Cycles blank = frames_.next_blank();
+  if (blank == NEVER || blank > deadline) return;
+  if (page_frames_.compose(source_, first_frame_at_or_after(blank), blank)) {
+    page_frame(page_frames_.newest());
+  }
+}
+
+bool WebHost::sleep_until(Cycles deadline, bool wake_on_key) {
+  const Cycles base = clock_now();
+  if (deadline != NEVER && deadline - base <= RUN_AHEAD_MOST_CYCLES) {
+    move_to(deadline);
+    return true;
+  }
+  compose_ahead(deadline);
+  const double until_ms = deadline == NEVER ? -1.0 : ms_of(deadline - RUN_AHEAD_LEAST_CYCLES);
+  const bool by_key = page_sleep(until_ms, wake_on_key ? 1 : 0) != 0;
+  const Cycles woke_at = clock_now();
+  if (by_key) {
+    // The key is taken up at the page clock's moment, unless the show had run ahead of it.
+    move_to(std::min(deadline, std::max(woke_at, now_)));
+    return false;
+  }
+  const Cycles behind = woke_at - deadline;
+  if (behind > LIVE_OUTPUT_DELAY_CYCLES) {
+    // Held up for longer than the output can cover: the time base waits for the show, and the
+    // page's picture and sound follow it.
+    start_ms_ += static_cast<double>(behind) / CYCLES_PER_MS;
+    page_time_base(start_ms_, static_cast<double>(deadline));
+    untold_hold_up_ = behind;
+  }
+  move_to(deadline);
+  return true;
 }
 
 void WebHost::wait(unsigned watch, Cycles wake_by) {
-  Cycles t = now();
-  const Cycles deadline = wait_deadline(watch, t, wake_by);
-  const Cycles retrace_edge = (watch & WATCH_RETRACE) ? next_retrace_edge_after(t) : NEVER;
-  late_retrace_.forget();
+  const Cycles deadline = wait_deadline(watch, now_, wake_by);
   const bool keys = (watch & WATCH_KEYS) != 0;
   if (keys && !keys_.empty()) return;
-  while (t < deadline) {
-    // Frames are composed while the show sleeps, at the start of each frame's blank.
-    sleep_until(std::min(frames_.next_blank(), deadline), keys);
-    t = now();
-    if (keys && !keys_.empty()) return;
+  while (now_ < deadline) {
+    const bool on_time = sleep_until(deadline, keys);
+    if (untold_hold_up_) {
+      const Cycles cycles = *untold_hold_up_;
+      untold_hold_up_.reset();
+      trace("resync", {{"cycles", std::int64_t{cycles}}});
+    }
+    if (!on_time && !keys_.empty()) return;
   }
-  if (deadline == retrace_edge) late_retrace_.note_wake(retrace_edge, t);
 }
 
 void WebHost::write_console(std::string_view text) {
@@ -114,7 +130,8 @@ void WebHost::write_console(std::string_view text) {
 
 void WebHost::trace(std::string_view event, std::initializer_list<TraceField> fields) {
   if (!tracing_) return;
-  const std::string line = trace_line(now(), event, fields);
+  const double wall_ms = std::max(emscripten_get_now(), ms_of(now_)) - first_start_ms_;
+  const std::string line = trace_line(now_, event, fields, wall_ms / 1000.0);
   page_trace(line.data(), line.size());
 }
 

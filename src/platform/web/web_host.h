@@ -1,11 +1,19 @@
-// The web host: the show in a browser page. The show runs on the page's own thread; every wait
-// of a busy loop puts the show's stack aside and gives the browser its turn until the next moment
-// that matters (page_sleep), so the page stays responsive while the show runs on its own
-// timebase. Frames are composed into a buffer the page draws on its own refresh; the speaker's
-// timeline goes to the page's audio clock; keys come from the page.
+// The web host: the show in a browser page. The show runs on the page's own thread and moves on
+// its own time base as on the virtual host: its moment stands still while it works and moves,
+// when it waits, straight to the moment its wait ends, whenever the browser gives the thread
+// back. What it reads (the retrace bit, the time of day, the sequencer's steps) is therefore read
+// at the exact moment it waited for; the page shows each frame and plays each tone the output's
+// delay after its moment, so a late wake changes nothing anyone sees or hears.
+//
+// Since nothing it does is seen or heard before its moment plus the delay, the show runs ahead
+// of the page's clock by a bounded amount: a wait whose deadline lies less than
+// RUN_AHEAD_MOST_CYCLES ahead gives the browser no turn at all, and a longer one sleeps only
+// until the deadline is RUN_AHEAD_LEAST_CYCLES ahead (the show's stack is put aside meanwhile,
+// page_sleep). The page so wakes the show once for every stretch of waits, not for each of them.
+// A show held up for longer than the delay (a hidden tab's timers, a busy page) has the time base
+// wait for it, and the trace says so with a `resync`.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,19 +21,9 @@
 #include "platform/frame_schedule.h"
 #include "platform/host.h"
 #include "platform/key_buffer.h"
-#include "platform/late_retrace.h"
+#include "platform/web/page_frames.h"
 
 namespace veldorin::platform {
-
-// The display as the page draws it: 64000 colour indexes, row by row from the top, and 256
-// colours of 8-bit red, green and blue. `serial` counts the frames that looked different from the
-// one before, across every run of the show.
-struct PageFrame {
-  std::int32_t serial = 0;
-  std::int64_t number = -1;
-  std::array<std::uint8_t, 256 * 3> colours{};
-  std::array<std::uint8_t, 320 * 200> pixels{};
-};
 
 class PageSpeaker final : public AudioSink {
  public:
@@ -34,14 +32,19 @@ class PageSpeaker final : public AudioSink {
 
 class WebHost final : public Host {
  public:
-  // `start_ms` is the moment of the page's clock (performance.now) the show's time base starts
-  // at; the page anchors its audio clock to the same moment. Frames are composed into `frame`.
-  WebHost(double start_ms, bool tracing, PageFrame& frame);
+  // 30 ms and 10 ms, as the window's show thread keeps them: well within the output's delay.
+  static constexpr Cycles RUN_AHEAD_MOST_CYCLES = GENERATOR_CLOCK_HZ * 3 / 100;
+  static constexpr Cycles RUN_AHEAD_LEAST_CYCLES = GENERATOR_CLOCK_HZ / 100;
 
-  Cycles now() override;
+  // `start_ms` is the moment of the page's clock (performance.now) the show's time base starts
+  // at; the page anchors its audio clock to the same moment, and is told when it moves (a
+  // hold-up). Frames are composed into `frames`.
+  WebHost(double start_ms, bool tracing, PageFrames& frames);
+
+  Cycles now() override { return now_; }
   TimeOfDay time_of_day() override;
   KeyRead read_key() override;
-  bool retrace_bit() override;
+  bool retrace_bit() override { return retrace_bit_at(now_); }
   bool open_display(const DisplaySource& source) override;
   void close_display() override;
   AudioSink& audio() override { return speaker_; }
@@ -56,22 +59,28 @@ class WebHost final : public Host {
   // From the page: a key pressed.
   void push_key(const KeyRead& key) { keys_.push(key); }
 
- private:
-  void serve_frames(Cycles t);
-  void compose(std::int64_t number);
-  void sleep_until(Cycles at, bool wake_on_key);
+  std::int64_t start_hundredths() const { return start_hundredths_; }
 
-  const double start_ms_;
+ private:
+  // The page's clock on the time base (which a hold-up moves).
+  Cycles clock_now() const;
+  double ms_of(Cycles at) const;
+  void move_to(Cycles t);
+  void compose_ahead(Cycles deadline);
+  // Waits for `deadline`; false when a key ended the wait first.
+  bool sleep_until(Cycles deadline, bool wake_on_key);
+
+  const double first_start_ms_;
+  double start_ms_;
   const std::int64_t start_hundredths_;
   const bool tracing_;
-  Cycles last_now_ = 0;
+  Cycles now_ = 0;
   KeyBuffer keys_;
   PageSpeaker speaker_;
   DisplaySource source_;
-  bool display_open_ = false;
   FrameSchedule frames_;
-  PageFrame& frame_;
-  LateRetrace late_retrace_;
+  PageFrames& page_frames_;
+  std::optional<Cycles> untold_hold_up_;
 };
 
 }  // namespace veldorin::platform
