@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "flash_rules.h"
+#include "platform/option_reader.h"
 
 namespace fs = std::filesystem;
 using namespace veldorin::flashes;
@@ -130,35 +131,60 @@ void print_worst(const char* kind, const std::vector<Second>& seconds, bool red,
             << k << "_seconds_exceeding=" << exceeding << "\n";
 }
 
+// The command line: the frames' rate, whether each second gets a line, the folder of frames.
+struct Command {
+  double rate_hz = DISPLAY_RATE_HZ;
+  bool each_second = false;
+  bool help = false;
+  std::vector<std::string> folders;
+};
+
+constexpr veldorin::platform::Option<Command> OPTIONS[] = {
+    {"--fps", "RATE", "the frames' rate, as given to veldorin-render (default show)",
+     [](Command& c, const std::string& v, std::string& error) {
+       if (parse_rate(v, c.rate_hz)) return true;
+       error = "bad rate '" + v + "' for --fps";
+       return false;
+     }},
+    {"--seconds", "", "a line of figures for each second besides the worst",
+     [](Command& c, const std::string&, std::string&) {
+       c.each_second = true;
+       return true;
+     }},
+    {"--help", "", "print this help and exit",
+     [](Command& c, const std::string&, std::string&) {
+       c.help = true;
+       return true;
+     }},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  double rate_hz = DISPLAY_RATE_HZ;
-  bool each_second = false;
-  std::string dir;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--fps" && i + 1 < argc) {
-      if (!parse_rate(argv[++i], rate_hz)) {
-        std::cerr << "veldorin-flash-bench: bad rate '" << argv[i] << "' for --fps\n" << USAGE;
-        return 2;
-      }
-    } else if (arg == "--seconds") {
-      each_second = true;
-    } else if (arg == "--help") {
-      std::cout << USAGE;
-      return 0;
-    } else if (dir.empty() && !arg.empty() && arg[0] != '-') {
-      dir = arg;
-    } else {
-      std::cerr << "veldorin-flash-bench: unknown option '" << arg << "'\n" << USAGE;
-      return 2;
-    }
+  Command command;
+  std::string error;
+  if (!veldorin::platform::read_options<Command>(OPTIONS, argc, argv, command, error,
+                                                 &command.folders)) {
+    std::cerr << "veldorin-flash-bench: " << error << "\n" << USAGE;
+    return 2;
   }
-  if (dir.empty()) {
+  if (command.help) {
+    std::cout << USAGE;
+    return 0;
+  }
+  if (command.folders.empty()) {
     std::cerr << "veldorin-flash-bench: no folder of frames given\n" << USAGE;
     return 2;
   }
+  if (command.folders.size() > 1) {
+    std::cerr << "veldorin-flash-bench: one folder of frames at a time, not '" << command.folders[0]
+              << "' and '" << command.folders[1] << "'\n"
+              << USAGE;
+    return 2;
+  }
+  const double rate_hz = command.rate_hz;
+  const bool each_second = command.each_second;
+  const std::string& dir = command.folders.front();
 
   std::vector<std::uint8_t> rgb;
   int width = 0, height = 0;

@@ -37,6 +37,7 @@
 #include "host/errors.h"
 #include "host/idle.h"
 #include "platform/live_host.h"
+#include "platform/option_reader.h"
 #include "platform/virtual/virtual_host.h"
 #include "show/palette_set.h"
 #include "show/palettes.h"
@@ -403,15 +404,44 @@ int compare_with_virtual(const std::string& live_trace, bench::Figures& figures)
   return 0;
 }
 
+// What to measure: the waits (none given), the waits and the jingle, or the whole show.
+struct Command {
+  bool show = false;
+  bool jingle = false;
+  std::string trace_path;
+};
+
+constexpr platform::Option<Command> OPTIONS[] = {
+    {"--show", "", "the whole show, against the same show on the virtual host",
+     [](Command& c, const std::string&, std::string&) { return c.show = true; }},
+    {"--trace", "FILE", "with --show: keep the live trace in FILE",
+     [](Command& c, const std::string& v, std::string&) {
+       c.trace_path = v;
+       return true;
+     }},
+    {"--jingle", "", "the waits and the light show's tones through the sound output",
+     [](Command& c, const std::string&, std::string&) { return c.jingle = true; }},
+};
+
 int main(int argc, char** argv) {
-  const std::string option = argc > 1 ? argv[1] : "";
-  if (option == "--show") {
+  Command command;
+  std::string error;
+  if (platform::read_options<Command>(OPTIONS, argc, argv, command, error)) {
+    if (command.show && command.jingle) error = "'--show' and '--jingle' do not go together";
+    if (!command.show && !command.trace_path.empty()) error = "'--trace' needs '--show'";
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "veldorin-live-bench: %s\n", error.c_str());
+    std::fprintf(stderr, "usage: veldorin-live-bench [--jingle | --show [--trace FILE]]\n");
+    return 2;
+  }
+  if (command.show) {
     // The live trace is kept where asked (--trace FILE), else in a file of its own for the run.
     platform::LiveOptions options;
     options.keep_records = true;  // the frames presented and the sleeps' lateness are measured
     char scratch[] = "/tmp/veldorin-live-trace-XXXXXX";
-    if (argc > 3 && std::string(argv[2]) == "--trace") {
-      options.trace_path = argv[3];
+    if (!command.trace_path.empty()) {
+      options.trace_path = command.trace_path;
     } else {
       const int fd = mkstemp(scratch);
       if (fd < 0) {
@@ -430,7 +460,7 @@ int main(int argc, char** argv) {
     for (const auto& [key, value] : figures) std::printf("%s=%s\n", key.c_str(), value.c_str());
     return status != 0 ? status : compared;
   }
-  const bool jingle = option == "--jingle";
+  const bool jingle = command.jingle;
   platform::LiveOptions measured;
   measured.keep_records = true;
   return platform::run_on_live_host(

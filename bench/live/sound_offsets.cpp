@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/option_reader.h"
 #include "platform/speaker_synth.h"
 #include "tests/support/heard_onsets.h"
 
@@ -100,44 +101,73 @@ double quantile(std::vector<double> v, double q) {
   return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
 }
 
-int usage() {
+int usage(const std::string& error) {
+  if (!error.empty()) std::fprintf(stderr, "veldorin-sound-offsets: %s\n", error.c_str());
   std::fprintf(stderr,
                "usage: veldorin-sound-offsets --trace TRACE.jsonl --raw SOUND.raw "
                "[--pace PACE.txt] [--periods PERIODS.txt] [--rate HZ] [--list]\n");
   return 2;
 }
 
+// The command line: the two files to compare, the card's clock if it was logged, the rate.
+struct Command {
+  std::optional<std::string> trace;
+  std::optional<std::string> raw;
+  std::optional<std::string> pace;
+  std::optional<std::string> periods;
+  int rate = 48000;
+  bool list = false;
+};
+
+// The rates a sound card is opened at, from telephone sound to the highest studio rate.
+constexpr std::int64_t LOWEST_RATE_HZ = 8000;
+constexpr std::int64_t HIGHEST_RATE_HZ = 384000;
+
+template <std::optional<std::string> Command::*file>
+bool take_file(Command& c, const std::string& v, std::string&) {
+  c.*file = v;
+  return true;
+}
+
+constexpr veldorin::platform::Option<Command> OPTIONS[] = {
+    {"--trace", "TRACE.jsonl", "the show's trace", take_file<&Command::trace>},
+    {"--raw", "SOUND.raw", "the disk audio driver's file", take_file<&Command::raw>},
+    {"--pace", "PACE.txt", "the file's size as it grew", take_file<&Command::pace>},
+    {"--periods", "PERIODS.txt", "the moments the card asked for periods",
+     take_file<&Command::periods>},
+    {"--rate", "HZ", "the card's nominal rate (default 48000)",
+     [](Command& c, const std::string& v, std::string& error) {
+       const auto hz = veldorin::platform::whole_number(v, LOWEST_RATE_HZ, HIGHEST_RATE_HZ);
+       if (!hz) {
+         error =
+             veldorin::platform::bad_number("rate", v, "--rate", LOWEST_RATE_HZ, HIGHEST_RATE_HZ);
+         return false;
+       }
+       c.rate = static_cast<int>(*hz);
+       return true;
+     }},
+    {"--list", "", "print every onset",
+     [](Command& c, const std::string&, std::string&) {
+       c.list = true;
+       return true;
+     }},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* trace_path = nullptr;
-  const char* raw_path = nullptr;
-  const char* pace_path = nullptr;
-  const char* periods_path = nullptr;
-  int rate = 48000;
-  bool list = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    if (option == "--list") {
-      list = true;
-      continue;
-    }
-    if (i + 1 == argc) return usage();
-    ++i;
-    if (option == "--trace")
-      trace_path = argv[i];
-    else if (option == "--raw")
-      raw_path = argv[i];
-    else if (option == "--pace")
-      pace_path = argv[i];
-    else if (option == "--periods")
-      periods_path = argv[i];
-    else if (option == "--rate")
-      rate = std::atoi(argv[i]);
-    else
-      return usage();
+  Command command;
+  std::string error;
+  if (!veldorin::platform::read_options<Command>(OPTIONS, argc, argv, command, error)) {
+    return usage(error);
   }
-  if (trace_path == nullptr || raw_path == nullptr || rate <= 0) return usage();
+  if (!command.trace || !command.raw) return usage("give both --trace and --raw");
+  const char* const trace_path = command.trace->c_str();
+  const char* const raw_path = command.raw->c_str();
+  const char* const pace_path = command.pace ? command.pace->c_str() : nullptr;
+  const char* const periods_path = command.periods ? command.periods->c_str() : nullptr;
+  const int rate = command.rate;
+  const bool list = command.list;
 
   if (!std::ifstream(trace_path)) {
     std::fprintf(stderr, "veldorin-sound-offsets: cannot read %s\n", trace_path);

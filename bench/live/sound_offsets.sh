@@ -14,6 +14,7 @@
 # writes one, else from the virtual host's, or from LIVE_TRACE=FILE; with a live trace and the
 # period log, every run's shift is the delay the sound is heard at.
 set -eu
+scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 build=$(cd "${1:?usage: sound_offsets.sh BUILD_DIR [OUT_DIR]}" && pwd)
 out=${2:-$(mktemp -d)}
 mkdir -p "$out"
@@ -56,7 +57,8 @@ wait "$show" || { echo "the live show failed:" >&2; cat "$out/show.txt" >&2; exi
 # The live show's own trace, where the live bench writes one, holds the tones where the live show
 # really had them (a dry run of the tone ring shifts the rest of a run); else the virtual one.
 trace=$out/virtual.jsonl
-if [ -s "$out/live.jsonl" ] && grep -q '"ev":"tone"' "$out/live.jsonl"; then
+if [ -s "$out/live.jsonl" ] &&
+  python3 "$scripts/trace_events.py" has "$out/live.jsonl" ev=tone; then
   trace=$out/live.jsonl
 fi
 trace=${LIVE_TRACE:-$trace}

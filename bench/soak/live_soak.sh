@@ -15,6 +15,9 @@ set -u
 build=$(cd "${1:?usage: live_soak.sh BUILD_DIR [RUNS]}" && pwd)
 runs=${2:-2}
 tolerance_kb=${RSS_TOLERANCE_KB:-256}
+# The trace read as JSON, never searched as text.
+scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
+trace() { python3 "$scripts/trace_events.py" "$@"; }
 veldorin=$build/src/veldorin
 data=$build/data
 for f in "$veldorin" "$data/VELD1.GFX"; do
@@ -39,10 +42,15 @@ for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$out/display")"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 
-rm -f "$out/keys" "$out/trace.jsonl"
+rm -f "$out/keys" "$out/trace.jsonl" "$out/trace.fifo"
 mkfifo "$out/keys"
 exec 4<>"$out/keys"
-"$veldorin" --data "$data" --loop --trace "$out/trace.jsonl" <"$out/keys" >"$out/out" 2>"$out/err" &
+# The trace is followed while the show runs: through a FIFO, which the show writes directly (a
+# file takes the trace only once the show has ended).
+mkfifo "$out/trace.fifo"
+cat "$out/trace.fifo" >"$out/trace.jsonl" &
+trace_reader=$!
+"$veldorin" --data "$data" --loop --trace "$out/trace.fifo" <"$out/keys" >"$out/out" 2>"$out/err" &
 show_pid=$!
 echo "out_dir=$out"
 echo "pid=$show_pid"
@@ -70,11 +78,11 @@ for run in $(seq "$runs"); do
   # Run N has ended when run N+1 starts; a whole show is 133.4 s.
   next=$((run + 1))
   for _ in $(seq 2000); do
-    grep -q "\"ev\":\"run\",\"number\":$next," "$out/trace.jsonl" 2>/dev/null && break
+    trace has "$out/trace.jsonl" ev=run number=$next 2>/dev/null && break
     kill -0 "$show_pid" 2>/dev/null || break
     sleep 0.1
   done
-  if ! grep -q "\"ev\":\"run\",\"number\":$next," "$out/trace.jsonl" 2>/dev/null; then
+  if ! trace has "$out/trace.jsonl" ev=run number=$next 2>/dev/null; then
     echo "the show did not start run $next: $(tail -n 2 "$out/err" "$out/trace.jsonl" 2>/dev/null)" >&2
     exit 1
   fi
@@ -88,11 +96,14 @@ wait "$show_pid"
 status=$?
 show_pid=""
 exec 4>&-
+wait "$trace_reader"
+rm -f "$out/trace.fifo"
 echo "status=$status"
 echo "escape_to_exit_ms=$(since "$asked" 1000)"
-echo "resync_events=$(grep -c '"ev":"resync"' "$out/trace.jsonl")"
-echo "sound_resync_events=$(grep -c '"ev":"sound_resync"' "$out/trace.jsonl")"
-grep '"ev":"run"' "$out/trace.jsonl" | sed -nE 's/.*"number":([0-9]+),"start":([0-9]+).*/run\1_start_cycle=\2/p'
+echo "resync_events=$(trace count "$out/trace.jsonl" ev=resync)"
+echo "sound_resync_events=$(trace count "$out/trace.jsonl" ev=sound_resync)"
+paste -d= <(trace field "$out/trace.jsonl" number ev=run | sed 's/.*/run&_start_cycle/') \
+  <(trace field "$out/trace.jsonl" start ev=run)
 
 failed=0
 for run in $(seq 2 "$runs"); do

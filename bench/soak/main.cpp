@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/option_reader.h"
 #include "platform/virtual/virtual_host.h"
 #include "show/show_driver.h"
 
@@ -85,13 +87,34 @@ Sample sample() {
 // What a page or two of the allocator's own bookkeeping may move by without anything kept.
 constexpr std::int64_t RSS_TOLERANCE_KB = 64;
 
+// Two runs at least, for a growth to be seen; at most as many as the render tool's --loop takes
+// (the time limit, an hour of cycles a run, stays far inside the clock's numbers).
+constexpr std::int64_t MOST_RUNS = 100000;
+
+int usage(const std::string& error) {
+  std::fprintf(stderr, "veldorin-soak-bench: %s\n", error.c_str());
+  std::fprintf(stderr, "usage: veldorin-soak-bench [RUNS]   (RUNS at least 2, default 10)\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::int64_t runs = argc > 1 ? std::atoll(argv[1]) : 10;
-  if (runs < 2 || argc > 2) {
-    std::fprintf(stderr, "usage: veldorin-soak-bench [RUNS]   (RUNS at least 2, default 10)\n");
-    return 2;
+  std::vector<std::string> words;
+  std::string error;
+  if (!platform::read_options<std::vector<std::string>>({}, argc, argv, words, error, &words)) {
+    return usage(error);
+  }
+  if (words.size() > 1)
+    return usage("one count of runs at most, not " + platform::in_quotes(words[1]));
+  std::int64_t runs = 10;
+  if (!words.empty()) {
+    const auto given = platform::whole_number(words[0], 2, MOST_RUNS);
+    if (!given) {
+      return usage("bad count " + platform::in_quotes(words[0]) +
+                   " of runs (want a whole number from 2 to " + std::to_string(MOST_RUNS) + ")");
+    }
+    runs = *given;
   }
   // Standard output's buffer is made by its first line, before anything is sampled.
   std::printf("soak: the show %lld times in one process on the virtual host\n",

@@ -13,14 +13,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "display/screen.h"
 #include "host/errors.h"
 #include "platform/live_host.h"
+#include "platform/option_reader.h"
 #include "platform/output_delay.h"
 #include "show/show_driver.h"
 #include "show/timing.h"
@@ -118,16 +121,49 @@ double median(std::vector<double> v) {
   return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The command line: how many starts to measure, or, in a child this program started, the
+// moment of its exec.
+struct Command {
+  std::int64_t runs = 0;
+  std::optional<std::int64_t> child_exec_ns;
+};
+
+constexpr std::int64_t MOST_RUNS = 1000;
+
+constexpr platform::Option<Command> OPTIONS[] = {
+    {"--start", "RUNS", "start a window RUNS times and print the figures",
+     [](Command& c, const std::string& v, std::string& error) {
+       const auto runs = platform::whole_number(v, 1, MOST_RUNS);
+       if (!runs) {
+         error = platform::bad_number("count", v, "--start", 1, MOST_RUNS);
+         return false;
+       }
+       c.runs = *runs;
+       return true;
+     }},
+    {"--start-child", "NS", "(the child a run starts: its exec's monotonic time)",
+     [](Command& c, const std::string& v, std::string& error) {
+       c.child_exec_ns = platform::whole_number(v, 0, INT64_MAX / 10);
+       if (c.child_exec_ns) return true;
+       error = "bad time " + platform::in_quotes(v) + " for '--start-child' (want nanoseconds)";
+       return false;
+     }},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string option = argc > 1 ? argv[1] : "";
-  if (option == "--start-child" && argc > 2) return start_child(std::atoll(argv[2]));
-  if (option != "--start") {
+  Command command;
+  std::string error;
+  if (!platform::read_options<Command>(OPTIONS, argc, argv, command, error)) {
+    std::fprintf(stderr, "veldorin-window-bench: %s\n", error.c_str());
+  }
+  if (error.empty() && command.child_exec_ns) return start_child(*command.child_exec_ns);
+  if (!error.empty() || command.runs == 0) {
     std::fprintf(stderr, "usage: veldorin-window-bench --start RUNS\n");
     return 2;
   }
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+  const int runs = static_cast<int>(command.runs);
   std::vector<double> to_host, to_frame, peak;
   for (int i = 0; i < runs; ++i) {
     Run run;

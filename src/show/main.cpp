@@ -12,6 +12,7 @@
 #include "platform/data_folder.h"
 #include "platform/live_host.h"
 #include "platform/message_text.h"
+#include "platform/option_reader.h"
 #include "platform/search_path.h"
 #include "platform/session_bus.h"
 #include "platform/standard_output.h"
@@ -22,36 +23,107 @@ namespace {
 
 constexpr int USAGE_ERROR = 2;
 
-struct OptionEntry {
-  std::string_view name;
-  std::string_view value;  // empty: the option takes none
-  std::string_view help;
+struct Command {
+  std::optional<std::string> data_dir;
+  veldorin::platform::LiveOptions live;
+  bool root = false;
+  bool screen_chosen = false;
+  bool help = false;
+  bool version = false;
 };
 
-constexpr OptionEntry OPTIONS[] = {
-    {"--data", "DIR", "run the show in DIR, the folder of its five data files"},
-    {"--trace", "FILE", "write the show's trace events to FILE, one JSON line each"},
-    {"--loop", "", "start again each time the show ends by itself, until Escape"},
-    {"--mute", "", "run the show in silence, without opening the sound device"},
-    {"--sound", "", "play the sound (the last of --mute and --sound counts)"},
+using veldorin::platform::in_quotes;
+using Option = veldorin::platform::Option<Command>;
+
+bool set(bool& flag) {
+  flag = true;
+  return true;
+}
+
+constexpr Option OPTIONS[] = {
+    {"--data", "DIR", "run the show in DIR, the folder of its five data files",
+     [](Command& c, const std::string& v, std::string&) {
+       c.data_dir = v;
+       return true;
+     }},
+    {"--trace", "FILE", "write the show's trace events to FILE, one JSON line each",
+     [](Command& c, const std::string& v, std::string&) {
+       c.live.trace_path = v;
+       return true;
+     }},
+    {"--loop", "", "start again each time the show ends by itself, until Escape",
+     [](Command& c, const std::string&, std::string&) { return set(c.live.loop); }},
+    {"--mute", "", "run the show in silence, without opening the sound device",
+     [](Command& c, const std::string&, std::string&) { return set(c.live.mute); }},
+    {"--sound", "", "play the sound (the last of --mute and --sound counts)",
+     [](Command& c, const std::string&, std::string&) {
+       c.live.mute = false;
+       return true;
+     }},
     {"--volume", "PERCENT",
      "play the sound at PERCENT of its full level, 0 to 100 (default 100; 0 plays silence"
-     " through the sound device)"},
-    {"--fullscreen", "", "start in full screen (the pointer hides while it is still)"},
+     " through the sound device)",
+     [](Command& c, const std::string& v, std::string& error) {
+       const auto percent = veldorin::platform::whole_number(v, 0, 100);
+       if (!percent) {
+         error = veldorin::platform::bad_number("volume", v, "--volume", 0, 100);
+         return false;
+       }
+       c.live.volume_percent = static_cast<int>(*percent);
+       return true;
+     }},
+    {"--fullscreen", "", "start in full screen (the pointer hides while it is still)",
+     [](Command& c, const std::string&, std::string&) { return set(c.live.full_screen); }},
     {"--display", "N",
      "open the window on screen N (0 is the first), sized for it; its full screen"
-     " fills it"},
+     " fills it",
+     [](Command& c, const std::string& v, std::string& error) {
+       // How many screens there are is known only once the window system is reached.
+       const auto screen = veldorin::platform::whole_number(v, 0, 999);
+       if (!screen) {
+         error = "bad screen " + in_quotes(v) + " for '--display' (want 0 for the first, 1, ...)";
+         return false;
+       }
+       c.live.screen = static_cast<int>(*screen);
+       c.screen_chosen = true;
+       return true;
+     }},
     {"--integer-scale", "",
      "scale by whole numbers only, across and down (4 x 5 at 1920x1080), with black"
-     " bars around"},
-    {"--window-id", "ID", "draw into the X window ID (decimal or 0x hexadecimal)"},
-    {"--root", "", "as a screen saver: XSCREENSAVER_WINDOW or the root window"},
+     " bars around",
+     [](Command& c, const std::string&, std::string&) { return set(c.live.whole_number_scale); }},
+    {"--window-id", "ID", "draw into the X window ID (decimal or 0x hexadecimal)",
+     [](Command& c, const std::string& v, std::string& error) {
+       const auto id = veldorin::platform::parse_window_id(v);
+       if (!id) {
+         error = "bad window id " + in_quotes(v) +
+                 " for '--window-id' (want a window's id, decimal or 0x hexadecimal)";
+         return false;
+       }
+       c.live.window_id = *id;
+       return true;
+     }},
+    {"--root", "", "as a screen saver: XSCREENSAVER_WINDOW or the root window",
+     [](Command& c, const std::string&, std::string&) { return set(c.root); }},
     {"--sync", "WHEN",
      "display: show the newest frame at each refresh (the default); show: present at the"
-     " show's own 70.086 Hz, for variable-refresh displays"},
-    {"--help", "", "print this help and exit"},
-    {"--version", "", "print the version and exit"},
+     " show's own 70.086 Hz, for variable-refresh displays",
+     [](Command& c, const std::string& v, std::string& error) {
+       if (v != "display" && v != "show") {
+         error = "bad value " + in_quotes(v) + " for '--sync' (want display or show)";
+         return false;
+       }
+       c.live.sync_to_show = v == "show";
+       return true;
+     }},
+    {"--help", "", "print this help and exit",
+     [](Command& c, const std::string&, std::string&) { return set(c.help); }},
+    {"--version", "", "print the version and exit",
+     [](Command& c, const std::string&, std::string&) { return set(c.version); }},
 };
+
+// Screen savers give their programs the root window in the older way, with one dash.
+constexpr veldorin::platform::OptionAlias ALIASES[] = {{"-root", "--root"}};
 
 // The help is read in a terminal of 80 columns: no line reaches the last one, where some
 // terminals wrap.
@@ -89,125 +161,22 @@ void print_usage(std::ostream& out) {
          "installed data folder when the current one holds none of its files. Without\n"
          "--window-id it draws into the window XSCREENSAVER_WINDOW names, as a screen\n"
          "saver, when that is set. -root is --root, as screen savers write it.\n";
-  for (const OptionEntry& option : OPTIONS) {
+  for (const Option& option : OPTIONS) {
     std::string left = "  " + std::string(option.name);
     if (!option.value.empty()) left += " " + std::string(option.value);
     print_wrapped(out, left, option.help);
   }
 }
 
-// A whole number from `low` to `high` written in decimal digits alone, as a viewer types it.
-std::optional<int> whole_number(const std::string& text, int low, int high) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  int value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < low || value > high) return std::nullopt;
-  return value;
-}
-
-// An option's name as messages quote it, whichever program tells them.
-// A value is cut to a readable length, as every message cuts what it was given.
-std::string in_quotes(std::string_view name) {
-  return "'" + veldorin::platform::quoted_value(name) + "'";
-}
-
-struct Command {
-  std::optional<std::string> data_dir;
-  veldorin::platform::LiveOptions live;
-  bool help = false;
-  bool version = false;
-};
-
 // Parses the options, "--name VALUE" or "--name=VALUE"; on a usage error sets `error`.
 std::optional<Command> parse(int argc, char** argv, std::string& error) {
   Command command;
-  bool root = false;
-  bool screen_chosen = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    // Screen savers give their programs the root window in the older way, with one dash.
-    if (arg == "-root") arg = "--root";
-    std::optional<std::string> value;
-    if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg.resize(eq);
-    }
-    const OptionEntry* entry = nullptr;
-    for (const OptionEntry& option : OPTIONS) {
-      if (arg == option.name) entry = &option;
-    }
-    if (entry == nullptr) {
-      error = "unknown option " + in_quotes(arg);
-      return std::nullopt;
-    }
-    if (entry->value.empty() && value) {
-      error = "option " + in_quotes(arg) + " takes no value";
-      return std::nullopt;
-    }
-    if (!entry->value.empty() && !value) {
-      if (i + 1 >= argc) {
-        error = "option " + in_quotes(arg) + " needs a value";
-        return std::nullopt;
-      }
-      value = argv[++i];
-    }
-    if (arg == "--data") {
-      command.data_dir = *value;
-    } else if (arg == "--trace") {
-      command.live.trace_path = *value;
-    } else if (arg == "--loop") {
-      command.live.loop = true;
-    } else if (arg == "--mute") {
-      command.live.mute = true;
-    } else if (arg == "--sound") {
-      command.live.mute = false;
-    } else if (arg == "--root") {
-      root = true;
-    } else if (arg == "--volume") {
-      const auto percent = whole_number(*value, 0, 100);
-      if (!percent) {
-        error = "bad volume " + in_quotes(*value) +
-                " for '--volume' (want a whole number from 0 to 100)";
-        return std::nullopt;
-      }
-      command.live.volume_percent = *percent;
-    } else if (arg == "--display") {
-      // How many screens there are is known only once the window system is reached.
-      const auto screen = whole_number(*value, 0, 999);
-      if (!screen) {
-        error =
-            "bad screen " + in_quotes(*value) + " for '--display' (want 0 for the first, 1, ...)";
-        return std::nullopt;
-      }
-      command.live.screen = *screen;
-      screen_chosen = true;
-    } else if (arg == "--integer-scale") {
-      command.live.whole_number_scale = true;
-    } else if (arg == "--fullscreen") {
-      command.live.full_screen = true;
-    } else if (arg == "--window-id") {
-      const auto id = veldorin::platform::parse_window_id(*value);
-      if (!id) {
-        error = "bad window id " + in_quotes(*value) +
-                " for '--window-id' (want a window's id, decimal or 0x hexadecimal)";
-        return std::nullopt;
-      }
-      command.live.window_id = *id;
-    } else if (arg == "--sync") {
-      if (*value != "display" && *value != "show") {
-        error = "bad value " + in_quotes(*value) + " for '--sync' (want display or show)";
-        return std::nullopt;
-      }
-      command.live.sync_to_show = *value == "show";
-    } else if (arg == "--help") {
-      command.help = true;
-    } else {
-      command.version = true;
-    }
+  if (!veldorin::platform::read_options<Command>(OPTIONS, argc, argv, command, error, nullptr,
+                                                 ALIASES)) {
+    return std::nullopt;
   }
+  const bool root = command.root;
+  const bool screen_chosen = command.screen_chosen;
   if (command.live.full_screen && command.live.window_id != 0) {
     error =
         "'--fullscreen' and '--window-id' do not go together: the window given has its own size";

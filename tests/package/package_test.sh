@@ -156,10 +156,12 @@ status=$?
 [ -s "$work/out" ] && fail "veldorin-render wrote a report: $(cat "$work/out")"
 [ "$(cat "$work/err")" = "veldorin-render: no data files in $(realpath "$empty"); the show runs in $root/usr/share/veldorin, the installed data folder" ] ||
   fail "veldorin-render told: $(cat "$work/err")"
-tail -1 "$work/trace.jsonl" 2>/dev/null | grep -q '"ev":"exit".*"status":0' ||
-  fail "the trace does not end with the show's exit: $(tail -1 "$work/trace.jsonl" 2>&1)"
-grep -q '"name":"place_first_picture"\|"ev":"scene"' "$work/trace.jsonl" 2>/dev/null ||
-  fail "the show ran no scene"
+# The trace read as JSON, never searched as text.
+trace() { python3 "$source/scripts/trace_events.py" "$@"; }
+[ "$(trace field "$work/trace.jsonl" ev 2>&1 | tail -n 1)" = exit ] &&
+  [ "$(trace field "$work/trace.jsonl" status ev=exit)" = 0 ] ||
+  fail "the trace does not end with the show's exit: $(tail -n 1 "$work/trace.jsonl" 2>&1)"
+trace has "$work/trace.jsonl" ev=scene 2>/dev/null || fail "the show ran no scene"
 [ -z "$(ls -A "$empty")" ] || fail "the show wrote into the folder it started in: $(ls -A "$empty")"
 
 if command -v lintian >/dev/null 2>&1; then

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "art_files.h"
 #include "icon.h"
+#include "platform/option_reader.h"
 #include "preview.h"
 
 namespace {
@@ -49,28 +52,57 @@ int write_data(const std::string& dir) {
   return 0;
 }
 
+// What the command line asks for: the data files into a folder, or the previews, or the icons.
+struct Command {
+  std::vector<std::string> folders;
+  std::optional<std::string> preview_dir;
+  std::optional<std::string> icons_dir;
+};
+
+using Option = veldorin::platform::Option<Command>;
+
+constexpr Option OPTIONS[] = {
+    {"--preview", "DIR", "write PNG pictures of every phase into DIR",
+     [](Command& c, const std::string& v, std::string&) {
+       c.preview_dir = v;
+       return true;
+     }},
+    {"--icons", "DIR", "write the icon at every size into DIR",
+     [](Command& c, const std::string& v, std::string&) {
+       c.icons_dir = v;
+       return true;
+     }},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && argv[1][0] != '-') return write_data(argv[1]);
-  if (argc == 3 && std::string(argv[1]) == "--preview") {
-    if (veldorin::art::write_previews(argv[2])) return 0;
-    std::fprintf(stderr, "make_art: cannot write the previews into %s\n", argv[2]);
-    return 1;
-  }
-  if (argc == 3 && std::string(argv[1]) == "--icons") {
-    if (veldorin::art::write_icons(argv[2])) return 0;
-    std::fprintf(stderr, "make_art: cannot write the icons into %s\n", argv[2]);
-    return 1;
-  }
+  Command command;
+  std::string error;
   // A mistake on the command line is told as the show's programs tell theirs.
-  if (argc >= 2 && argv[1][0] == '-') {
-    const std::string option = argv[1];
-    if (option != "--preview" && option != "--icons") {
-      std::fprintf(stderr, "make_art: unknown option '%s'\n", option.c_str());
-    } else if (argc == 2) {
-      std::fprintf(stderr, "make_art: option '%s' needs a value\n", option.c_str());
-    }
+  if (!veldorin::platform::read_options<Command>(OPTIONS, argc, argv, command, error,
+                                                 &command.folders)) {
+    std::fprintf(stderr, "make_art: %s\n", error.c_str());
+    return usage();
   }
-  return usage();
+  const int asked = static_cast<int>(command.folders.size()) + (command.preview_dir ? 1 : 0) +
+                    (command.icons_dir ? 1 : 0);
+  if (asked != 1) {
+    std::fprintf(
+        stderr, "make_art: %s\n",
+        asked == 0 ? "no folder given" : "one folder at a time: DIR, --preview DIR or --icons DIR");
+    return usage();
+  }
+  if (command.preview_dir) {
+    if (veldorin::art::write_previews(*command.preview_dir)) return 0;
+    std::fprintf(stderr, "make_art: cannot write the previews into %s\n",
+                 command.preview_dir->c_str());
+    return 1;
+  }
+  if (command.icons_dir) {
+    if (veldorin::art::write_icons(*command.icons_dir)) return 0;
+    std::fprintf(stderr, "make_art: cannot write the icons into %s\n", command.icons_dir->c_str());
+    return 1;
+  }
+  return write_data(command.folders.front());
 }

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <functional>
 #include <map>
+#include <span>
 
+#include "platform/option_reader.h"
 #include "platform/virtual/virtual_host.h"
 #include "video_format.h"
 
@@ -30,14 +31,7 @@ bool split_timed(const std::string& value, platform::Cycles& at, std::string& re
   return parse_seconds(value.substr(0, eq), at) && !rest.empty();
 }
 
-// One option of the command line: its name, the name of its value (none for a flag), what it
-// does, and how it is taken into the options (false with `error` set on a bad value).
-struct OptionEntry {
-  const char* name;
-  const char* value;
-  const char* help;
-  std::function<bool(Options&, const std::string&, std::string&)> take;
-};
+using Option = platform::Option<Options>;
 
 bool set(bool& flag) {
   flag = true;
@@ -66,8 +60,8 @@ bool take_timed_file(std::vector<TimedFile>& into, const char* option, const std
   return true;
 }
 
-const std::vector<OptionEntry>& option_table() {
-  static const std::vector<OptionEntry> table = {
+std::span<const Option> option_table() {
+  static constexpr Option table[] = {
       {"--dir", "DIR", "run the show in DIR, where its data files are",
        [](Options& o, const std::string& v, std::string&) { return store(o.dir, v); }},
       {"--start-time", "HH:MM:SS.cc", "the time of day at the start (default 20:00:00.00)",
@@ -113,17 +107,17 @@ const std::vector<OptionEntry>& option_table() {
        [](Options& o, const std::string& v, std::string&) { return store(o.frames_dir, v); }},
       {"--scale", "N", "video and frame pixels N wide, 1.2 N tall (1-8, 4)",
        [](Options& o, const std::string& v, std::string& error) {
-         if (v.size() == 1 && v[0] >= '1' && v[0] <= '0' + MAX_SCALE) {
-           o.scale = v[0] - '0';
+         if (const auto scale = platform::whole_number(v, 1, MAX_SCALE)) {
+           o.scale = static_cast<int>(*scale);
            return true;
          }
          error = "bad scale '" + v + "' (want a whole number from 1 to " +
                  std::to_string(MAX_SCALE) + ")";
          return false;
        }},
-      {"--force", nullptr, "replace outputs that are read-only",
+      {"--force", "", "replace outputs that are read-only",
        [](Options& o, const std::string&, std::string&) { return set(o.force); }},
-      {"--square-pixels", nullptr, "leave out the 1.2 of --scale",
+      {"--square-pixels", "", "leave out the 1.2 of --scale",
        [](Options& o, const std::string&, std::string&) { return set(o.square_pixels); }},
       {"--crop", "band", "video and frames of rows 50-149 only (none: all)",
        [](Options& o, const std::string& v, std::string& error) {
@@ -158,26 +152,22 @@ const std::vector<OptionEntry>& option_table() {
        }},
       {"--loop", "N", "the show N times back to back, each from its start",
        [](Options& o, const std::string& v, std::string& error) {
-         std::size_t end = 0;
-         const bool whole = digits(v, end) > 0 && end == v.size() && v.size() <= 6;
-         const std::int64_t runs = whole ? std::stoll(v) : 0;
-         if (runs >= 1 && runs <= MAX_RUNS) {
-           o.runs = runs;
+         if (const auto runs = platform::whole_number(v, 1, MAX_RUNS)) {
+           o.runs = *runs;
            return true;
          }
-         error = "bad count '" + v + "' for '--loop' (want a whole number from 1 to " +
-                 std::to_string(MAX_RUNS) + ")";
+         error = platform::bad_number("count", v, "--loop", 1, MAX_RUNS);
          return false;
        }},
-      {"--console", nullptr,
+      {"--console", "",
        "an interactive console (unless --stdin): a fatal\n"
        "                          report asks for a key",
        [](Options& o, const std::string&, std::string&) { return set(o.console); }},
-      {"--quiet", nullptr, "no progress line while a video or frames are made",
+      {"--quiet", "", "no progress line while a video or frames are made",
        [](Options& o, const std::string&, std::string&) { return set(o.quiet); }},
-      {"--help", nullptr, "show this and end",
+      {"--help", "", "show this and end",
        [](Options& o, const std::string&, std::string&) { return set(o.help); }},
-      {"--version", nullptr, "show the version and end",
+      {"--version", "", "show the version and end",
        [](Options& o, const std::string&, std::string&) { return set(o.version); }},
   };
   return table;
@@ -213,14 +203,14 @@ std::string usage_text() {
   std::string text =
       "usage: veldorin-render [OPTION]...\n"
       "Runs the show on the virtual host and writes what is asked of it.\n\n";
-  for (const auto& entry : option_table()) {
-    std::string head = std::string("  ") + entry.name;
-    if (entry.value != nullptr) head += std::string(" ") + entry.value;
+  for (const Option& entry : option_table()) {
+    std::string head = "  " + std::string(entry.name);
+    if (!entry.value.empty()) head += " " + std::string(entry.value);
     if (head.size() < 26)
       head.resize(26, ' ');
     else
       head += "  ";
-    text += head + entry.help + "\n";
+    text += head + std::string(entry.help) + "\n";
   }
   text +=
       "\nT is show time in seconds (2, 0.5, 1e2). KEY is esc, enter, tab, space,\n"
@@ -261,25 +251,7 @@ bool parse_key_name(const std::string& name, std::uint8_t& code, std::uint8_t& s
 
 std::optional<Options> parse_options(int argc, char** argv, std::string& error) {
   Options o;
-  const auto& table = option_table();
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto entry = std::find_if(table.begin(), table.end(),
-                                    [&](const OptionEntry& s) { return arg == s.name; });
-    if (entry == table.end()) {
-      error = "unknown option '" + arg + "'";
-      return std::nullopt;
-    }
-    std::string value;
-    if (entry->value != nullptr) {
-      if (i + 1 >= argc) {
-        error = "option '" + arg + "' needs a value";
-        return std::nullopt;
-      }
-      value = argv[++i];
-    }
-    if (!entry->take(o, value, error)) return std::nullopt;
-  }
+  if (!platform::read_options(option_table(), argc, argv, o, error)) return std::nullopt;
   if (o.fps && o.video_file && video_format_for(*o.video_file)->codec == VideoCodec::gif &&
       o.fps->numerator > GIF_MAX_FPS * o.fps->denominator) {
     error = "a GIF plays at most " + std::to_string(GIF_MAX_FPS) +

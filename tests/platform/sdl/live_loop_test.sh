@@ -60,11 +60,11 @@ shows_faded_band() {
   return 1
 }
 
-# The trace's lines from the second run's "run" event on.
-second_run_lines() { awk '/"ev":"run"/ { n++ } n == 1' "$work/trace"; }
-# The events without their moments in seconds, which the render tool's trace has too but without
-# the wall clock's.
-events() { sed -E 's/^\{"t":[0-9.]+,/{/; s/,"wall":[0-9.]+//'; }
+# The trace read as JSON, never searched as text.
+trace() { python3 "$here/../../../scripts/trace_events.py" "$@"; }
+# A trace's events without their moments in seconds, which the render tool's trace has too but
+# without the wall clock's.
+events() { trace events "$1" --drop t,wall "${@:2}"; }
 
 if id=$(find_window); then
   echo "-- the full screen and its pointer"
@@ -86,11 +86,11 @@ if id=$(find_window); then
   echo "-- the first show, then the second from its beginning"
   shows_faded_band "$id" 30 || fail "the first show does not show the band after its fade-in"
   for _ in $(seq 1800); do
-    grep -q '"ev":"run"' "$work/trace" 2>/dev/null && break
+    trace has "$work/trace" ev=run 2>/dev/null && break
     kill -0 "$show_pid" 2>/dev/null || break
     sleep 0.1
   done
-  if grep -q '"ev":"run"' "$work/trace" 2>/dev/null; then
+  if trace has "$work/trace" ev=run 2>/dev/null; then
     # The first show's last picture (the caption) is still there as the second begins.
     screen_pixels "$id" "$work/seam.png"
     [ "$(compare -metric AE "$work/seam.png" "$work/faded.png" null: 2>&1)" = 0 ] &&
@@ -116,14 +116,14 @@ wait "$trace_reader"
 [ -s "$work/out" ] && fail "the looping show wrote a report: $(cat "$work/out")"
 
 echo "-- the second show's trace against the render tool's"
-run=$(grep '"ev":"run"' "$work/trace")
-[ "$(echo "$run" | wc -l)" -eq 1 ] || fail "the trace has $(echo "$run" | grep -c .) run events"
-grep -q '"ev":"resync"' "$work/trace" && fail "the show fell behind its output: $(grep '"ev":"resync"' "$work/trace")"
-case "$run" in
-  *'"cycle":0,'*'"number":2,'*) ;;
-  *) fail "the second run's event is not at its cycle 0: $run" ;;
-esac
-hundredths=$(echo "$run" | sed -nE 's/.*"time_of_day":([0-9]+).*/\1/p')
+runs=$(trace count "$work/trace" ev=run)
+[ "$runs" = 1 ] || fail "the trace has $runs run events"
+trace has "$work/trace" ev=resync &&
+  fail "the show fell behind its output: $(trace events "$work/trace" --from ev=resync | head -n 1)"
+run=$(trace events "$work/trace" --from ev=run | head -n 1)
+[ "$(trace field "$work/trace" cycle ev=run number=2)" = 0 ] ||
+  fail "the second run's event is not at its cycle 0: $run"
+hundredths=$(trace field "$work/trace" time_of_day ev=run | grep -xE '[0-9]+')
 if [ -n "$hundredths" ]; then
   start=$(printf '%02d:%02d:%02d.%02d' $((hundredths / 360000)) $((hundredths / 6000 % 60)) \
     $((hundredths / 100 % 60)) $((hundredths % 100)))
@@ -131,8 +131,9 @@ if [ -n "$hundredths" ]; then
     fail "the render tool did not run at $start"
   # Everything up to the Escape the second show read: the events from its key on are the
   # Escape's.
-  second_run_lines | tail -n +2 | events | sed '/"ev":"key"/,$d' >"$work/live_events"
-  events <"$work/virtual" | head -n "$(wc -l <"$work/live_events")" >"$work/virtual_events"
+  events "$work/trace" --from ev=run --before ev=run --before ev=key | tail -n +2 \
+    >"$work/live_events"
+  events "$work/virtual" | head -n "$(wc -l <"$work/live_events")" >"$work/virtual_events"
   lines=$(wc -l <"$work/live_events")
   [ "$lines" -ge 20 ] || fail "the second show traced only $lines events before the Escape"
   cmp -s "$work/live_events" "$work/virtual_events" ||

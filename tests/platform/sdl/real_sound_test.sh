@@ -24,6 +24,8 @@ check=$(realpath "$5")
 
 here=$(dirname "$(realpath "$0")")
 . "$here/x_session.sh"
+# The trace read as JSON, never searched as text.
+trace() { python3 "$here/../../../scripts/trace_events.py" "$@"; }
 
 case $server in
   disk) needs="" ;;
@@ -176,12 +178,15 @@ if [ "$server" = gone ]; then
   [ "$lost" = 1 ] || fail "the lost server was told $lost times: $(cat "$work/err")"
   [ "$(grep -vc "the sound device was lost" "$work/err")" = 0 ] ||
     fail "the show said more: $(cat "$work/err")"
-  events() { sed -E 's/^\{"t":[0-9.]+,/{/; s/,"wall":[0-9.]+//' "$1" | grep -v '"ev":"\(resync\|sound_resync\|exit\)"'; }
+  events() {
+    trace events "$1" --drop t,wall --except ev=resync --except ev=sound_resync --except ev=exit \
+      "${@:2}"
+  }
   # The show's own end, asked by the signal, is not the render tool's.
-  events "$work/live" | sed '/"name":"end_show"/,$d' >"$work/live_events"
+  events "$work/live" --before name=end_show >"$work/live_events"
   lines=$(wc -l <"$work/live_events")
   # Some 14 s of the show: its events go on well past the loss.
-  last=$(tail -n 1 "$work/live" | sed -E 's/^\{"t":([0-9.]+).*/\1/')
+  last=$(trace field "$work/live" t | tail -n 1)
   awk -v t="$last" 'BEGIN { exit !(t > 12) }' || fail "the show's trace stops at $last s"
   head -n "$lines" <(events "$work/virtual") >"$work/virtual_events"
   cmp -s "$work/virtual_events" "$work/live_events" ||
@@ -210,9 +215,9 @@ else
   wait "$record_pid"
   record_pid=""
 
-  holds=$(grep -c '"ev":"resync"' "$work/live")
+  holds=$(trace count "$work/live" ev=resync)
   [ "$holds" = "$(echo $stops | wc -w)" ] || fail "$holds hold-ups of the time base for the stops of $stops s"
-  events() { sed -E 's/^\{"t":[0-9.]+,/{/; s/,"wall":[0-9.]+//' "$1" | grep -v '"ev":"\(resync\|sound_resync\)"'; }
+  events() { trace events "$1" --drop t,wall --except ev=resync --except ev=sound_resync; }
   cmp -s <(events "$work/live") <(events "$work/virtual") ||
     fail "the live show's events differ from the render tool's: $(diff <(events "$work/live") <(events "$work/virtual") | head -n 4)"
 
