@@ -39,8 +39,8 @@ fi
 
 rm -f "$out/sound.raw" "$out/pace.txt" "$out/periods.txt" "$out/live.jsonl"
 (cd "$data" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/sound.raw" \
-   VELDORIN_SOUND_PERIODS="$out/periods.txt" \
    "$build/bench/live/veldorin-live-bench" --show --trace "$out/live.jsonl" \
+     --sound-periods "$out/periods.txt" \
    </dev/null >"$out/show.txt" 2>&1) &
 show=$!
 # Four readings a second: the regression through some 500 of them pins the card's rate to a
