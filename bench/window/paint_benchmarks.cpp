@@ -12,13 +12,13 @@ namespace veldorin::platform {
 namespace {
 
 struct Scene {
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(SCREEN_COLUMNS * SCREEN_ROWS);
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(SCREEN_WIDTH * SCREEN_HEIGHT);
   ColourRegisterValues registers{};
   Scene() {
     // A band of varied colours in rows 50..149, black above and below, as in the night scene.
     for (int y = 50; y < 150; ++y) {
-      for (int x = 0; x < SCREEN_COLUMNS; ++x) {
-        pixels[static_cast<std::size_t>(y * SCREEN_COLUMNS + x)] =
+      for (int x = 0; x < SCREEN_WIDTH; ++x) {
+        pixels[static_cast<std::size_t>(y * SCREEN_WIDTH + x)] =
             static_cast<std::uint8_t>(1 + (x * 7 + y * 13) % 200);
       }
     }
@@ -82,7 +82,7 @@ class WindowAtDefaultSize {
 void one_colour_changed(benchmark::State& state) {
   Scene scene;
   for (int x = 100; x < 110; ++x)
-    scene.pixels[static_cast<std::size_t>(80 * SCREEN_COLUMNS + x)] = 250;
+    scene.pixels[static_cast<std::size_t>(80 * SCREEN_WIDTH + x)] = 250;
   WindowAtDefaultSize window(scene);
   std::uint8_t step = 0;
   for (auto _ : state) {
