@@ -15,10 +15,6 @@ constexpr PixelFormat32 TEXTURE_FORMAT{16, 8, 0, 0xFF000000u};
 
 }  // namespace
 
-TexturePainter::TexturePainter() {
-  painter_.lay_out(SCREEN_WIDTH, SCREEN_HEIGHT);
-}
-
 bool TexturePainter::open(SDL_Window* window, SDL_Renderer* renderer, bool whole_numbers,
                           std::string& why) {
   close();
@@ -63,31 +59,23 @@ void TexturePainter::close() {
 
 void TexturePainter::forget_picture() {
   has_picture_ = false;
-  changed_.forget();
+  texels_.forget();
 }
 
 void TexturePainter::show_frame(const ComposedFrame& frame) {
   if (screen_ == nullptr) return;
-  const ScreenRows rows = changed_.take(frame.pixels.data(), frame.registers);
-  if (rows.none()) return;
-  // Only the band from the first changed row to the last is sent to the texture. What SDL hands
-  // out for it is to be written whole, so every row of the band is drawn.
-  int first = 0;
-  while (!rows.test(static_cast<std::size_t>(first))) ++first;
-  int last = SCREEN_HEIGHT - 1;
-  while (!rows.test(static_cast<std::size_t>(last))) --last;
-  ScreenRows band;
-  for (int y = first; y <= last; ++y) band.set(static_cast<std::size_t>(y));
-  const SDL_Rect rect{0, first, SCREEN_WIDTH, last - first + 1};
+  // Only the band from the first changed row to the last is sent to the texture.
+  const RowSpan band = texels_.take(frame.pixels.data(), frame.registers);
+  if (band.count == 0) return;
+  const SDL_Rect rect{0, band.first, SCREEN_WIDTH, band.count};
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(screen_, &rect, &pixels, &pitch) != 0) {
     // Drawn whole next time rather than left half drawn.
-    changed_.forget();
+    texels_.forget();
     return;
   }
-  painter_.paint(changed_.pixels(), colours_in(changed_.registers(), TEXTURE_FORMAT), band,
-                 static_cast<std::uint8_t*>(pixels), pitch, first);
+  texels_.paint(band, TEXTURE_FORMAT, static_cast<std::uint8_t*>(pixels), pitch);
   SDL_UnlockTexture(screen_);
   has_picture_ = true;
 }

@@ -8,16 +8,15 @@
 
 #include <string>
 
-#include "platform/sdl/changed_rows.h"
 #include "platform/sdl/picture_fit.h"
-#include "platform/sdl/picture_painter.h"
+#include "platform/sdl/screen_texels.h"
 #include "platform/sdl/window_painter.h"
 
 namespace veldorin::platform {
 
 class TexturePainter final : public WindowPainter {
  public:
-  TexturePainter();
+  TexturePainter() = default;
   ~TexturePainter() override { close(); }
   TexturePainter(const TexturePainter&) = delete;
   TexturePainter& operator=(const TexturePainter&) = delete;
@@ -48,8 +47,7 @@ class TexturePainter final : public WindowPainter {
   bool vsynced_ = false;
   int max_texture_width_ = 0;
   int max_texture_height_ = 0;
-  ChangedRows changed_;
-  PicturePainter painter_;  // at the screen's own size: one texel a screen pixel
+  ScreenTexels texels_;
   bool has_picture_ = false;
 };
 
