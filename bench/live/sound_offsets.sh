@@ -65,7 +65,7 @@ echo "tones from $trace"
   echo "== on the card's clock as the file grew (its average pace over a few seconds)"
   "$build/bench/live/veldorin-sound-offsets" --trace "$trace" --raw "$out/sound.raw" \
     --pace "$out/pace.txt"
-  echo "== on the moments the card asked for each period (the speaker output's log)"
+  echo "== on the moments the card asked for each period (the live bench's record)"
   "$build/bench/live/veldorin-sound-offsets" --trace "$trace" --raw "$out/sound.raw" \
     --periods "$out/periods.txt"
 } | tee "$out/offsets.txt"
