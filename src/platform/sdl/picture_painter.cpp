@@ -121,7 +121,7 @@ const std::uint32_t* PicturePainter::wide_row(const std::uint8_t* pixels,
 
 std::vector<RowSpan> PicturePainter::paint(const std::uint8_t* pixels, const PixelColours& colours,
                                            const ScreenRows& rows, std::uint8_t* target,
-                                           int pitch_bytes, int target_row) {
+                                           int pitch_bytes) {
   std::vector<RowSpan> drawn;
   if (width_ == 0 || height_ == 0 || rows.none()) return drawn;
   for (WideRow& row : wide_) row.screen_row = -1;
@@ -129,13 +129,13 @@ std::vector<RowSpan> PicturePainter::paint(const std::uint8_t* pixels, const Pix
     for (std::size_t i = 0; i < colours.size(); ++i) spread_[i].fill(colours[i]);
   }
   const std::size_t row_bytes = static_cast<std::size_t>(width_) * sizeof(std::uint32_t);
-  for (int y = std::max(0, target_row); y < height_; ++y) {
+  for (int y = 0; y < height_; ++y) {
     const AxisTap& tap = row_taps_[static_cast<std::size_t>(y)];
     if (!rows.test(static_cast<std::size_t>(tap.first)) &&
         !rows.test(static_cast<std::size_t>(tap.second))) {
       continue;
     }
-    std::uint8_t* to = target + static_cast<std::ptrdiff_t>(y - target_row) * pitch_bytes;
+    std::uint8_t* to = target + static_cast<std::ptrdiff_t>(y) * pitch_bytes;
     // Each screen row is drawn at the picture's width once; the picture rows that show it alone
     // are copies, and a row between two screen rows that look the same is a copy too.
     const std::uint32_t* a = wide_row(pixels, colours, tap.first);

@@ -40,11 +40,10 @@ class PicturePainter {
   int height() const { return height_; }
 
   // Draws every picture row that shows one of `rows` of `pixels` (320 x 200 indexes) into
-  // `target`, the first pixel of picture row `target_row` (none above it is drawn), with rows
-  // `pitch_bytes` apart. Returns the runs of picture rows drawn, top first.
+  // `target`, the picture's top-left pixel, with rows `pitch_bytes` apart. Returns the runs of
+  // picture rows drawn, top first.
   std::vector<RowSpan> paint(const std::uint8_t* pixels, const PixelColours& colours,
-                             const ScreenRows& rows, std::uint8_t* target, int pitch_bytes,
-                             int target_row = 0);
+                             const ScreenRows& rows, std::uint8_t* target, int pitch_bytes);
 
  private:
   // Screen row `y` at the picture's width, for the paint under way. The two rows drawn last are

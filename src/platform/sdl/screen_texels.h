@@ -12,8 +12,6 @@ namespace veldorin::platform {
 
 class ScreenTexels {
  public:
-  ScreenTexels() { painter_.lay_out(SCREEN_WIDTH, SCREEN_HEIGHT); }
-
   // Takes the next frame (320 x 200 indexes, row by row from the top): the band of rows to draw,
   // count 0 when none looks different. All of them for the first frame and after forget().
   RowSpan take(const std::uint8_t* pixels, const ColourRegisterValues& registers);
@@ -25,7 +23,6 @@ class ScreenTexels {
 
  private:
   ChangedRows changed_;
-  PicturePainter painter_;
 };
 
 }  // namespace veldorin::platform
