@@ -7,16 +7,12 @@
 #include <string_view>
 
 #include "platform/sdl/screen_choice.h"
+#include "platform/sdl/sdl_reason.h"
 #include "platform/sdl/window_placement.h"
 #include "platform/sdl/window_system_guard.h"
 
 namespace veldorin::platform {
 namespace {
-
-std::string sdl_reason() {
-  const char* e = SDL_GetError();
-  return (e != nullptr && *e != '\0') ? std::string(e) : std::string("unknown reason");
-}
 
 // True when the renderer draws through OpenGL on a rasteriser that runs on the processor, as on a
 // machine without a graphics card or on a virtual X server. There the GL's workers cost several

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/sdl/sdl_reason.h"
+
 namespace veldorin::platform {
 namespace {
-
-std::string sdl_reason() {
-  const char* e = SDL_GetError();
-  return (e != nullptr && *e != '\0') ? std::string(e) : std::string("unknown reason");
-}
 
 // The texture's pixels, as SDL_PIXELFORMAT_ARGB8888 lays them out in a 32-bit word.
 constexpr PixelFormat32 TEXTURE_FORMAT{16, 8, 0, 0xFF000000u};
