@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/live/live_records.h"
 #include "bench/live/refresh_figures.h"
 #include "bench/live/scene_marks.h"
 #include "bench/live/thread_cpu.h"
@@ -49,6 +50,9 @@ namespace {
 
 using namespace veldorin;
 using platform::Cycles;
+
+// What the live host tells of the show it runs (its sleeps, its frames, its sound card's periods).
+bench::LiveRecords records;
 
 double process_cpu_seconds() {
   timespec t{};
@@ -79,8 +83,8 @@ struct Lateness {
 // The wall clock, in seconds from an origin of its own. On the live host it is read as the trace
 // reads it: the show's thread runs a little ahead of its moments, and a wait it ends early ends
 // on the wall clock when its moment falls.
-double wall_seconds(platform::Host& h) {
-  const double live = platform::live_host_wall_seconds(h);
+double wall_seconds() {
+  const double live = records.wall_seconds();
   if (live >= 0) return live;
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -91,9 +95,9 @@ void measure(const char* what, double expected_seconds, Lateness& late,
   auto& h = platform::host();
   const double cpu0 = process_cpu_seconds();
   const Cycles c0 = h.now();
-  const double t0 = wall_seconds(h);
+  const double t0 = wall_seconds();
   body();
-  const double wall = wall_seconds(h) - t0;
+  const double wall = wall_seconds() - t0;
   const double cpu = process_cpu_seconds() - cpu0;
   const double base = ms(h.now() - c0) / 1000.0;
   std::printf("%-34s %8.4f s (time base %8.4f s; should be %8.4f s)  cpu %5.2f%%  %s\n", what, wall,
@@ -197,7 +201,7 @@ int measure_waits(platform::Host& h, bool jingle) {
             [&] { fade_in(target, FADE_STEPS, 0); });
   }
   if (jingle) play_jingle_timeline();
-  std::printf("%s", platform::live_host_figures(h).c_str());
+  std::printf("%s", records.figures().c_str());
   return 0;
 }
 
@@ -275,7 +279,7 @@ std::string number_before(const std::string& text, const std::string& what) {
 LiveRun live_run;
 
 int whole_show(platform::Host& h) {
-  bench::SceneRecorder recorder(h);
+  bench::SceneRecorder recorder(h, records.readings());
   const double cpu0 = process_cpu_seconds();
   // What the threads used before the show (starting the window system) is not the show's.
   const auto before = bench::thread_cpu_by_group();
@@ -293,12 +297,12 @@ int whole_show(platform::Host& h) {
                 g.threads, g.threads == 1 ? "" : "s", g.seconds, 100.0 * g.seconds / wall);
     live_run.cpu.push_back(g);
   }
-  live_run.host_figures = platform::live_host_figures(h);
+  live_run.host_figures = records.figures();
   std::printf("%s", live_run.host_figures.c_str());
   live_run.marks = recorder.marks();
   live_run.dry_moments = recorder.dry_moments();
-  live_run.presented = platform::live_host_presented_frames(h);
-  live_run.start_hundredths = platform::live_host_start_hundredths(h);
+  live_run.presented = records.presented();
+  live_run.start_hundredths = records.start_hundredths();
   live_run.wall = wall;
   live_run.dry_runs = dry_runs();
   return status;
@@ -409,6 +413,7 @@ struct Command {
   bool show = false;
   bool jingle = false;
   std::string trace_path;
+  std::string sound_periods_path;
 };
 
 constexpr platform::Option<Command> OPTIONS[] = {
@@ -417,6 +422,11 @@ constexpr platform::Option<Command> OPTIONS[] = {
     {"--trace", "FILE", "with --show: keep the live trace in FILE",
      [](Command& c, const std::string& v, std::string&) {
        c.trace_path = v;
+       return true;
+     }},
+    {"--sound-periods", "FILE", "with --show: write the moment the card asked for each period",
+     [](Command& c, const std::string& v, std::string&) {
+       c.sound_periods_path = v;
        return true;
      }},
     {"--jingle", "", "the waits and the light show's tones through the sound output",
@@ -429,17 +439,25 @@ int main(int argc, char** argv) {
   if (platform::read_options<Command>(OPTIONS, argc, argv, command, error)) {
     if (command.show && command.jingle) error = "'--show' and '--jingle' do not go together";
     if (!command.show && !command.trace_path.empty()) error = "'--trace' needs '--show'";
+    if (!command.show && !command.sound_periods_path.empty()) {
+      error = "'--sound-periods' needs '--show'";
+    }
   }
   if (!error.empty()) {
     std::fprintf(stderr, "veldorin-live-bench: %s\n", error.c_str());
-    std::fprintf(stderr, "usage: veldorin-live-bench [--jingle | --show [--trace FILE]]\n");
+    std::fprintf(stderr,
+                 "usage: veldorin-live-bench [--jingle | --show [--trace FILE] "
+                 "[--sound-periods FILE]]\n");
     return 2;
   }
   if (command.show) {
-    // The live trace is kept where asked (--trace FILE), else in a file of its own for the run.
+    // The live trace is kept where asked (--trace FILE), else in a file of its own for the run;
+    // --sound-periods FILE writes the moment the sound card asked for each period.
     platform::LiveOptions options;
-    options.keep_records = true;  // the frames presented and the sleeps' lateness are measured
     char scratch[] = "/tmp/veldorin-live-trace-XXXXXX";
+    if (!command.sound_periods_path.empty()) {
+      records.write_sound_periods_to(command.sound_periods_path);
+    }
     if (!command.trace_path.empty()) {
       options.trace_path = command.trace_path;
     } else {
@@ -452,7 +470,7 @@ int main(int argc, char** argv) {
       options.trace_path = scratch;
     }
     const int status = platform::run_on_live_host(
-        whole_show, [] { end_show(); }, options);
+        whole_show, [] { end_show(); }, options, &records);
     bench::Figures figures;
     const int compared = compare_with_virtual(options.trace_path, figures);
     if (options.trace_path == scratch) std::remove(scratch);
@@ -461,8 +479,6 @@ int main(int argc, char** argv) {
     return status != 0 ? status : compared;
   }
   const bool jingle = command.jingle;
-  platform::LiveOptions measured;
-  measured.keep_records = true;
   return platform::run_on_live_host(
       [jingle](platform::Host& h) {
         try {
@@ -471,5 +487,5 @@ int main(int argc, char** argv) {
           return 0;
         }
       },
-      [] { throw EndRequested{}; }, measured);
+      [] { throw EndRequested{}; }, {}, &records);
 }

@@ -2,20 +2,21 @@
 
 #include <variant>
 
-#include "platform/live_host.h"
 #include "show/show_state.h"
 #include "sound/tone_queue.h"
 
 namespace veldorin::bench {
 
-SceneRecorder::SceneRecorder(platform::Host& inner)
-    : inner_(inner), start_(std::chrono::steady_clock::now()), wall_start_(wall_now()) {
+SceneRecorder::SceneRecorder(platform::Host& inner, const platform::LiveReadings* live)
+    : inner_(inner),
+      live_(live),
+      start_(std::chrono::steady_clock::now()),
+      wall_start_(wall_now()) {
   mark("start");
 }
 
 double SceneRecorder::wall_now() const {
-  const double live = platform::live_host_wall_seconds(inner_);
-  if (live >= 0) return live;
+  if (live_ != nullptr) return live_->wall_seconds();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 

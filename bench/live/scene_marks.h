@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/live_observer.h"
 
 namespace veldorin::bench {
 
@@ -24,7 +25,8 @@ struct SceneMark {
 
 class SceneRecorder : public platform::Host {
  public:
-  explicit SceneRecorder(platform::Host& inner);
+  // `live`: the live host's readings when `inner` is the live host, else nullptr.
+  explicit SceneRecorder(platform::Host& inner, const platform::LiveReadings* live = nullptr);
 
   const std::vector<SceneMark>& marks() const { return marks_; }
   // The moments the show found the tone ring had run dry (seen at its next wait).
@@ -59,6 +61,7 @@ class SceneRecorder : public platform::Host {
   double wall_now() const;
 
   platform::Host& inner_;
+  const platform::LiveReadings* live_;
   std::chrono::steady_clock::time_point start_;
   double wall_start_;
   std::vector<SceneMark> marks_;

@@ -9,8 +9,8 @@
 //                          [--pace PACE.txt | --periods PERIODS.txt] [--rate HZ] [--list]
 //
 // SOUND.raw is the disk driver's file: signed 16-bit samples of the machine's byte order, mono.
-// The card's clock comes from PERIODS.txt (the speaker output's log of the moment the card asked
-// for each period, written when VELDORIN_SOUND_PERIODS names it), or from PACE.txt (lines of
+// The card's clock comes from PERIODS.txt (the moment the card asked for each period, as the
+// live bench's --sound-periods writes it), or from PACE.txt (lines of
 // "WALL_SECONDS BYTES", the file's size as it grew, polled while the show ran: coarse, as the file
 // grows by whole buffers), or else from the onsets themselves (a straight line through them,
 // which hides any slow drift). --list prints every onset.
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
         1.0 / whole.slope, taken.size(), 1.0 / whole.slope / rate);
   }
   // Better: the moment the card asked for each period, on the live time base, as the speaker
-  // output logged it (VELDORIN_SOUND_PERIODS); the card plays a period one period after asking.
+  // output logged it (--sound-periods); the card plays a period one period after asking.
   struct Asked {
     double first_sample, count, at_s;
   };

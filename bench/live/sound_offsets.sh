@@ -40,8 +40,8 @@ fi
 
 rm -f "$out/sound.raw" "$out/pace.txt" "$out/periods.txt" "$out/live.jsonl"
 (cd "$data" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/sound.raw" \
-   VELDORIN_SOUND_PERIODS="$out/periods.txt" \
    "$build/bench/live/veldorin-live-bench" --show --trace "$out/live.jsonl" \
+     --sound-periods "$out/periods.txt" \
    </dev/null >"$out/show.txt" 2>&1) &
 show=$!
 # Four readings a second: the regression through some 500 of them pins the card's rate to a
@@ -67,7 +67,7 @@ echo "tones from $trace"
   echo "== on the card's clock as the file grew (its average pace over a few seconds)"
   "$build/bench/live/veldorin-sound-offsets" --trace "$trace" --raw "$out/sound.raw" \
     --pace "$out/pace.txt"
-  echo "== on the moments the card asked for each period (the speaker output's log)"
+  echo "== on the moments the card asked for each period (the live bench's record)"
   "$build/bench/live/veldorin-sound-offsets" --trace "$trace" --raw "$out/sound.raw" \
     --periods "$out/periods.txt"
 } | tee "$out/offsets.txt"

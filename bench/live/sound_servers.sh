@@ -17,7 +17,7 @@ out=${2:-$(mktemp -d)}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 run=$root/tests/platform/sdl/real_sound_test.sh
-args=("$build/src/veldorin" "$build/tests/platform/sdl/veldorin-live-test-data"
+args=("$build/bench/live/veldorin-periods-show" "$build/tests/platform/sdl/veldorin-live-test-data"
       "$build/tools/render/veldorin-render" "$build/tests/platform/sdl/veldorin-heard-sound-check")
 for f in "${args[@]}"; do [ -x "$f" ] || { echo "missing: $f (build the tree first)" >&2; exit 1; }; done
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/live/live_records.h"
 #include "display/screen.h"
 #include "host/errors.h"
 #include "platform/live_host.h"
@@ -46,6 +47,7 @@ double ms_between(std::int64_t from_ns, std::int64_t to_ns) {
 int start_child(std::int64_t exec_ns) {
   const std::int64_t host_ns = monotonic_ns();
   std::string figures;
+  bench::LiveRecords records;
   const int status = platform::run_on_live_host(
       [&](platform::Host& h) {
         reset_program_state();
@@ -63,10 +65,10 @@ int start_child(std::int64_t exec_ns) {
                 (platform::GENERATOR_CLOCK_HZ * platform::FRAME_PIXEL_CLOCKS) +
             1;
         for (std::int64_t i = 0; i < delay_frames + 3; ++i) wait_retrace();
-        figures = platform::live_host_figures(h);
+        figures = records.figures();
         return 0;
       },
-      [] { std::exit(1); });
+      [] { std::exit(1); }, {}, &records);
   const auto at = figures.find("the first frame was presented ");
   if (status != 0 || at == std::string::npos) {
     std::fprintf(stderr, "no frame was presented\n");

@@ -1,5 +1,6 @@
 // The window's drawing on the processor: a whole picture drawn into memory, a frame that changes
-// one colour only some rows hold, and a fade step from the frame's arrival to its picture.
+// one colour only some rows hold, and a fade step from the frame's arrival to its picture; the
+// last two also as a renderer's window fills its texture.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,18 +8,19 @@
 
 #include "platform/sdl/changed_rows.h"
 #include "platform/sdl/picture_painter.h"
+#include "platform/sdl/screen_texels.h"
 
 namespace veldorin::platform {
 namespace {
 
 struct Scene {
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(SCREEN_COLUMNS * SCREEN_ROWS);
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(SCREEN_WIDTH * SCREEN_HEIGHT);
   ColourRegisterValues registers{};
   Scene() {
     // A band of varied colours in rows 50..149, black above and below, as in the night scene.
     for (int y = 50; y < 150; ++y) {
-      for (int x = 0; x < SCREEN_COLUMNS; ++x) {
-        pixels[static_cast<std::size_t>(y * SCREEN_COLUMNS + x)] =
+      for (int x = 0; x < SCREEN_WIDTH; ++x) {
+        pixels[static_cast<std::size_t>(y * SCREEN_WIDTH + x)] =
             static_cast<std::uint8_t>(1 + (x * 7 + y * 13) % 200);
       }
     }
@@ -82,7 +84,7 @@ class WindowAtDefaultSize {
 void one_colour_changed(benchmark::State& state) {
   Scene scene;
   for (int x = 100; x < 110; ++x)
-    scene.pixels[static_cast<std::size_t>(80 * SCREEN_COLUMNS + x)] = 250;
+    scene.pixels[static_cast<std::size_t>(80 * SCREEN_WIDTH + x)] = 250;
   WindowAtDefaultSize window(scene);
   std::uint8_t step = 0;
   for (auto _ : state) {
@@ -105,6 +107,51 @@ void fade_step(benchmark::State& state) {
   }
 }
 BENCHMARK(fade_step);
+
+// The same two frames as a renderer's window takes them: the band of rows that changed, drawn at
+// the screen's own size into the texture's memory.
+class TextureOfTheScreen {
+ public:
+  explicit TextureOfTheScreen(const Scene& scene) {
+    texels_.take(scene.pixels.data(), scene.registers);
+  }
+  void take_and_paint(const Scene& scene) {
+    const RowSpan band = texels_.take(scene.pixels.data(), scene.registers);
+    texels_.paint(band, {},
+                  reinterpret_cast<std::uint8_t*>(target_.data() + band.first * SCREEN_WIDTH),
+                  SCREEN_WIDTH * 4);
+    benchmark::DoNotOptimize(target_.data());
+  }
+
+ private:
+  ScreenTexels texels_;
+  std::vector<std::uint32_t> target_ = std::vector<std::uint32_t>(SCREEN_PIXELS);
+};
+
+void texture_one_colour_changed(benchmark::State& state) {
+  Scene scene;
+  for (int x = 100; x < 110; ++x)
+    scene.pixels[static_cast<std::size_t>(80 * SCREEN_WIDTH + x)] = 250;
+  TextureOfTheScreen texture(scene);
+  std::uint8_t step = 0;
+  for (auto _ : state) {
+    scene.registers[250] = {static_cast<std::uint8_t>(++step % 64), 0, 0};
+    texture.take_and_paint(scene);
+  }
+}
+BENCHMARK(texture_one_colour_changed);
+
+void texture_fade_step(benchmark::State& state) {
+  Scene scene;
+  TextureOfTheScreen texture(scene);
+  std::uint8_t step = 0;
+  for (auto _ : state) {
+    ++step;
+    for (auto& rgb : scene.registers) rgb[0] = static_cast<std::uint8_t>((rgb[0] + step) % 64);
+    texture.take_and_paint(scene);
+  }
+}
+BENCHMARK(texture_fade_step);
 
 }  // namespace
 }  // namespace veldorin::platform

@@ -9,9 +9,10 @@
 
 namespace veldorin {
 
-inline constexpr int SCREEN_WIDTH = 320;
-inline constexpr int SCREEN_HEIGHT = 200;
-inline constexpr int SCREEN_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
+// The screen's size is the seam's, which every host shares.
+using platform::SCREEN_HEIGHT;
+using platform::SCREEN_PIXELS;
+using platform::SCREEN_WIDTH;
 inline constexpr int TEXT_COLUMNS = 40;
 inline constexpr int TEXT_ROWS = 25;
 

@@ -41,6 +41,12 @@ struct KeyRead {
   int length = 0;
 };
 
+// The display's screen: 320 x 200 pixels, each a colour index, row by row from the top. Every
+// host and output takes its size from here.
+inline constexpr int SCREEN_WIDTH = 320;
+inline constexpr int SCREEN_HEIGHT = 200;
+inline constexpr int SCREEN_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
+
 // What the display presents: 64000 colour indexes, row by row from the top, and 256 colour
 // registers of 6-bit red, green and blue. The host reads it when it composes a frame.
 // `writes`, when given, counts the display's writes of each part: a host that finds a count where

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/host.h"
+#include "platform/live_observer.h"
 
 namespace veldorin::platform {
 
@@ -53,46 +53,15 @@ struct LiveOptions {
   // When window_id is 0: the show is drawn into the display's root window (its virtual root, where
   // a desktop draws one over it), as a screen saver's program does when given no window.
   bool root_window = false;
-  // Keeps a record of every frame presented and of how late every sleep woke, for measurements
-  // (live_host_presented_frames, the spreads of live_host_figures). A show left on the wall keeps
-  // none, so that nothing it holds grows from one run to the next.
-  bool keep_records = false;
   // Where the display paces presentation (the X server's Present, a renderer's vsync), each of its
   // refreshes shows the newest frame due by then. With this set the window presents every frame
   // at the show's own 70.086 Hz instead, never waiting for a refresh: for displays whose refresh
   // follows the program (variable refresh rate).
   bool sync_to_show = false;
 };
+// A measurement hands in `observer` (live_observer.h), which then lives as long as the call; the
+// shipped program hands none.
 int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end,
-                     const LiveOptions& options = {});
-
-// Figures of the live host so far, for measurements: its waits and its sound output, one line
-// each. Empty for any other host.
-std::string live_host_figures(Host& host);
-
-// A frame the live window presented: its number, its moment on the time base (the start of its
-// blank) and the moment it was on the screen, on the same time base. The window presents each
-// frame the output's delay after its moment.
-struct PresentedFrame {
-  std::int64_t number;
-  Cycles cycle;
-  Cycles shown_at;
-  // Presented at the display's refreshes: the refresh it was presented for and the one the display
-  // showed it at, as the display counts them; -1 otherwise.
-  std::int64_t target_refresh = -1;
-  std::int64_t refresh = -1;
-};
-// Every frame presented so far (empty for any other host), in order.
-std::vector<PresentedFrame> live_host_presented_frames(Host& host);
-
-// The wall-clock seconds since the live show started at which the show stands, as the trace gives
-// them (-1 for any other host): when its thread got to its present moment, or when that moment
-// falls on the wall clock if the thread, which runs a little ahead of its output, got there
-// earlier.
-double live_host_wall_seconds(Host& host);
-
-// The time of day the live show started at, in hundredths since midnight (-1 for any other
-// host): a virtual show started at the same time of day takes the very same steps.
-std::int64_t live_host_start_hundredths(Host& host);
+                     const LiveOptions& options = {}, LiveObserver* observer = nullptr);
 
 }  // namespace veldorin::platform

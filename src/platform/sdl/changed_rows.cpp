@@ -6,7 +6,7 @@ namespace veldorin::platform {
 
 ChangedRows::ColourSet ChangedRows::colours_of(const std::uint8_t* row) {
   ColourSet set{};
-  for (int x = 0; x < SCREEN_COLUMNS; ++x) set[row[x] >> 6] |= std::uint64_t{1} << (row[x] & 63);
+  for (int x = 0; x < SCREEN_WIDTH; ++x) set[row[x] >> 6] |= std::uint64_t{1} << (row[x] & 63);
   return set;
 }
 
@@ -15,8 +15,8 @@ ScreenRows ChangedRows::take(const std::uint8_t* pixels, const ColourRegisterVal
   if (!have_frame_) {
     std::memcpy(pixels_.data(), pixels, pixels_.size());
     registers_ = registers;
-    for (int y = 0; y < SCREEN_ROWS; ++y) {
-      row_colours_[static_cast<std::size_t>(y)] = colours_of(pixels_.data() + y * SCREEN_COLUMNS);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+      row_colours_[static_cast<std::size_t>(y)] = colours_of(pixels_.data() + y * SCREEN_WIDTH);
     }
     have_frame_ = true;
     changed.set();
@@ -31,11 +31,11 @@ ScreenRows ChangedRows::take(const std::uint8_t* pixels, const ColourRegisterVal
     }
   }
   registers_ = registers;
-  for (int y = 0; y < SCREEN_ROWS; ++y) {
-    const std::size_t at = static_cast<std::size_t>(y) * SCREEN_COLUMNS;
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * SCREEN_WIDTH;
     ColourSet& used = row_colours_[static_cast<std::size_t>(y)];
-    if (std::memcmp(pixels_.data() + at, pixels + at, SCREEN_COLUMNS) != 0) {
-      std::memcpy(pixels_.data() + at, pixels + at, SCREEN_COLUMNS);
+    if (std::memcmp(pixels_.data() + at, pixels + at, SCREEN_WIDTH) != 0) {
+      std::memcpy(pixels_.data() + at, pixels + at, SCREEN_WIDTH);
       used = colours_of(pixels_.data() + at);
       changed.set(static_cast<std::size_t>(y));
     } else if (any_recoloured && ((used[0] & recoloured[0]) | (used[1] & recoloured[1]) |

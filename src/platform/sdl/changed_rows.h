@@ -8,12 +8,11 @@
 #include <bitset>
 #include <cstdint>
 
+#include "platform/host.h"
+
 namespace veldorin::platform {
 
-inline constexpr int SCREEN_COLUMNS = 320;
-inline constexpr int SCREEN_ROWS = 200;
-
-using ScreenRows = std::bitset<SCREEN_ROWS>;
+using ScreenRows = std::bitset<SCREEN_HEIGHT>;
 using ColourRegisterValues = std::array<std::array<std::uint8_t, 3>, 256>;
 
 class ChangedRows {
@@ -35,9 +34,9 @@ class ChangedRows {
   using ColourSet = std::array<std::uint64_t, 4>;
   static ColourSet colours_of(const std::uint8_t* row);
 
-  std::array<std::uint8_t, SCREEN_COLUMNS * SCREEN_ROWS> pixels_{};
+  std::array<std::uint8_t, SCREEN_PIXELS> pixels_{};
   ColourRegisterValues registers_{};
-  std::array<ColourSet, SCREEN_ROWS> row_colours_{};
+  std::array<ColourSet, SCREEN_HEIGHT> row_colours_{};
   bool have_frame_ = false;
 };
 

@@ -13,7 +13,7 @@
 namespace veldorin::platform {
 
 struct ComposedFrame {
-  std::array<std::uint8_t, 320 * 200> pixels{};
+  std::array<std::uint8_t, SCREEN_PIXELS> pixels{};
   std::array<std::array<std::uint8_t, 3>, 256> registers{};
   std::int64_t number = -1;
   // The frame's moment on the time base: the start of its blank.

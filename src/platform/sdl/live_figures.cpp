@@ -40,7 +40,7 @@ std::string describe(const LiveFigures& f) {
                   "window: the first frame was presented %.1f ms after the host started; %lld "
                   "frames presented, after their moment by %s; %lld frames passed over\n",
                   ms(static_cast<double>(f.window.first_frame_shown)),
-                  static_cast<long long>(f.window.frames_shown), spread(f.window.lateness).c_str(),
+                  static_cast<long long>(f.window.frames_shown), spread(f.frame_lateness).c_str(),
                   static_cast<long long>(f.window.passed_over));
     out += line;
   }

@@ -12,6 +12,8 @@ namespace veldorin::platform {
 
 struct LiveFigures {
   std::vector<Cycles> wake_lateness;
+  // How long after its moment (its cycle plus the output's delay) each frame was on the screen.
+  std::vector<Cycles> frame_lateness;
   std::int64_t sleeps = 0;
   std::int64_t hold_ups = 0;
   Cycles held_up_cycles = 0;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/key_buffer.h"
 #include "platform/output_delay.h"
@@ -73,11 +74,13 @@ void say(const std::string& line) {
   std::fflush(stderr);
 }
 
-class LiveHost final : public Host {
+class LiveHost final : public Host, public LiveReadings {
  public:
-  LiveHost(std::function<void()> end, TraceWriter& trace, const LiveOptions& options)
+  LiveHost(std::function<void()> end, TraceWriter& trace, const LiveOptions& options,
+           LiveObserver* observer)
       : end_(std::move(end)),
         options_(options),
+        observer_(observer),
         start_hundredths_(local_hundredths_at_now()),
         stdin_redirected_(input_is_redirected(STDIN_FILENO)),
         trace_(trace),
@@ -121,15 +124,14 @@ class LiveHost final : public Host {
   bool tracing() const override { return trace_.is_open(); }
   void trace(std::string_view event, std::initializer_list<TraceField> fields) override;
 
-  std::string figures();
-  std::vector<PresentedFrame> presented();
-  // The time of day the present run started at.
-  std::int64_t start_hundredths() const { return start_hundredths_; }
-  // Where the show stands on the wall clock, in seconds since its run started: when its thread
-  // got to its present moment, but never before that moment falls on the wall clock (the time
-  // base with its pauses for a held-up show). The thread runs ahead of its moments by up to the
-  // run-ahead, and what it does then is presented no earlier for it.
-  double wall_seconds() const {
+  // The readings of a measurement.
+  std::string figures(const std::vector<Cycles>& wake_lateness,
+                      const std::vector<Cycles>& frame_lateness) override;
+  std::int64_t start_hundredths() const override { return start_hundredths_; }
+  // Never before the show's moment falls on the wall clock (the time base with its pauses for a
+  // held-up show): the thread runs ahead of its moments by up to the run-ahead, and what it does
+  // then is presented no earlier for it. The trace's wall moments are these.
+  double wall_seconds() const override {
     const SteadyTime moment = time_.moment_of(waits_.timeline_now());
     const SteadyTime thread = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(std::max(moment, thread) - wall_start_).count();
@@ -154,6 +156,7 @@ class LiveHost final : public Host {
 
   std::function<void()> end_;
   const LiveOptions options_;
+  LiveObserver* const observer_;
   EndingSignals signals_;
   LiveTimeBase time_;
   SteadyTime wall_start_ = time_.start();
@@ -196,10 +199,10 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Veldorin");
   pump_.set_start_full_screen(options_.full_screen);
   pump_.pace_by_display(!options_.sync_to_show);
-  if (options_.keep_records) {
-    pump_.keep_shown();
-    waits_.keep_lateness();
-  }
+  // A measurement's observer is told from the window's, the show's and the card's threads.
+  pump_.report_to(observer_);
+  waits_.report_to(observer_);
+  speaker_.report_to(observer_);
   pump_.lay_out_on(options_.screen, options_.whole_number_scale);
   video_ok_ = pump_.start(video_error_);
   if (video_ok_ && options_.screen != 0 && !screen_exists(options_.screen, video_error_)) {
@@ -227,6 +230,7 @@ int LiveHost::run(const std::function<int(Host&)>& program) {
     // sleeps nearly all the time, so this costs them next to nothing.
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     try {
+      if (observer_ != nullptr) observer_->host_started(*this);
       status = program(*this);
     } catch (const std::exception& e) {
       say(std::string("internal error: ") + e.what());
@@ -422,9 +426,11 @@ void LiveHost::request_end() {
   pump_.wake(WindowPump::Wake::end);
 }
 
-std::string LiveHost::figures() {
+std::string LiveHost::figures(const std::vector<Cycles>& wake_lateness,
+                              const std::vector<Cycles>& frame_lateness) {
   LiveFigures f;
-  f.wake_lateness = waits_.wake_lateness();
+  f.wake_lateness = wake_lateness;
+  f.frame_lateness = frame_lateness;
   f.sleeps = waits_.sleeps();
   f.hold_ups = waits_.hold_ups();
   f.held_up_cycles = waits_.held_up_cycles();
@@ -433,20 +439,10 @@ std::string LiveHost::figures() {
   return describe(f);
 }
 
-std::vector<PresentedFrame> LiveHost::presented() {
-  const auto shown = pump_.shown();
-  std::vector<PresentedFrame> list;
-  list.reserve(shown.size());
-  for (const auto& s : shown) {
-    list.push_back({s.number, s.cycle, s.shown_at, s.target_refresh, s.refresh});
-  }
-  return list;
-}
-
 }  // namespace
 
 int run_on_live_host(const std::function<int(Host&)>& program, const std::function<void()>& end,
-                     const LiveOptions& options) {
+                     const LiveOptions& options, LiveObserver* observer) {
   open_standard_descriptors();
   TraceWriter trace;
   if (!options.trace_path.empty()) {
@@ -458,7 +454,7 @@ int run_on_live_host(const std::function<int(Host&)>& program, const std::functi
   }
   int status = 0;
   {
-    LiveHost host(end, trace, options);
+    LiveHost host(end, trace, options, observer);
     status = host.run(program);
     std::string why;
     if (!trace.close(why)) {
@@ -470,26 +466,6 @@ int run_on_live_host(const std::function<int(Host&)>& program, const std::functi
     host.end_by_signal();
   }
   return status;
-}
-
-std::string live_host_figures(Host& host) {
-  if (auto* live = dynamic_cast<LiveHost*>(&host)) return live->figures();
-  return {};
-}
-
-double live_host_wall_seconds(Host& host) {
-  if (auto* live = dynamic_cast<LiveHost*>(&host)) return live->wall_seconds();
-  return -1;
-}
-
-std::int64_t live_host_start_hundredths(Host& host) {
-  if (auto* live = dynamic_cast<LiveHost*>(&host)) return live->start_hundredths();
-  return -1;
-}
-
-std::vector<PresentedFrame> live_host_presented_frames(Host& host) {
-  if (auto* live = dynamic_cast<LiveHost*>(&host)) return live->presented();
-  return {};
 }
 
 }  // namespace veldorin::platform

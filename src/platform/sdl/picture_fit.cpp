@@ -13,16 +13,16 @@ int ceil_div(int a, int b) {
   return (a + b - 1) / b;
 }
 
-constexpr int SCREEN_COLUMNS = 320;
-constexpr int SCREEN_ROWS = 200;
+constexpr int SCREEN_WIDTH = 320;
+constexpr int SCREEN_HEIGHT = 200;
 
 // How far a pixel `across` wide and `down` tall is from the screen pixel's shape, as the ratio of
 // the larger to the smaller of the two shapes (1 is exact): too wide and too tall count alike.
 double shape_error(int across, int down) {
-  // The pixel's height over its width, over the screen pixel's (PICTURE_HEIGHT / SCREEN_ROWS
-  // over PICTURE_WIDTH / SCREEN_COLUMNS).
-  const double shape = static_cast<double>(SCREEN_ROWS * PICTURE_WIDTH) * down /
-                       (static_cast<double>(PICTURE_HEIGHT * SCREEN_COLUMNS) * across);
+  // The pixel's height over its width, over the screen pixel's (PICTURE_HEIGHT / SCREEN_HEIGHT
+  // over PICTURE_WIDTH / SCREEN_WIDTH).
+  const double shape = static_cast<double>(SCREEN_HEIGHT * PICTURE_WIDTH) * down /
+                       (static_cast<double>(PICTURE_HEIGHT * SCREEN_WIDTH) * across);
   return shape >= 1.0 ? shape : 1.0 / shape;
 }
 
@@ -32,8 +32,8 @@ PixelSize initial_window_size(PixelSize usable_desktop, bool whole_numbers) {
   if (whole_numbers) {
     const PixelSize f = whole_number_factors({usable_desktop.width * COMFORTABLE_PERCENT / 100,
                                               usable_desktop.height * COMFORTABLE_PERCENT / 100});
-    return {std::max(PICTURE_WIDTH, SCREEN_COLUMNS * f.width),
-            std::max(PICTURE_HEIGHT, SCREEN_ROWS * f.height)};
+    return {std::max(PICTURE_WIDTH, SCREEN_WIDTH * f.width),
+            std::max(PICTURE_HEIGHT, SCREEN_HEIGHT * f.height)};
   }
   const int fit_x = usable_desktop.width * COMFORTABLE_PERCENT / 100 / PICTURE_WIDTH;
   const int fit_y = usable_desktop.height * COMFORTABLE_PERCENT / 100 / PICTURE_HEIGHT;
@@ -42,14 +42,14 @@ PixelSize initial_window_size(PixelSize usable_desktop, bool whole_numbers) {
 }
 
 PixelSize whole_number_factors(PixelSize output) {
-  const int most_across = output.width / SCREEN_COLUMNS;
-  const int most_down = output.height / SCREEN_ROWS;
+  const int most_across = output.width / SCREEN_WIDTH;
+  const int most_down = output.height / SCREEN_HEIGHT;
   if (most_across < 1 || most_down < 1) return {};
   // For each height, the width nearest the shape is one of the two around height / 1.2; the
   // tallest picture whose width also fits is the largest that keeps the shape.
   for (int down = most_down; down > 1; --down) {
     const int narrower =
-        std::max(1, down * PICTURE_WIDTH * SCREEN_ROWS / (PICTURE_HEIGHT * SCREEN_COLUMNS));
+        std::max(1, down * PICTURE_WIDTH * SCREEN_HEIGHT / (PICTURE_HEIGHT * SCREEN_WIDTH));
     const int across =
         shape_error(narrower + 1, down) < shape_error(narrower, down) ? narrower + 1 : narrower;
     if (across <= most_across) return {across, down};
@@ -61,8 +61,8 @@ PixelRect picture_rect(PixelSize output, bool whole_numbers) {
   if (output.width <= 0 || output.height <= 0) return {};
   if (whole_numbers) {
     if (const PixelSize f = whole_number_factors(output); f.width > 0) {
-      const int width = SCREEN_COLUMNS * f.width;
-      const int height = SCREEN_ROWS * f.height;
+      const int width = SCREEN_WIDTH * f.width;
+      const int height = SCREEN_HEIGHT * f.height;
       return {(output.width - width) / 2, (output.height - height) / 2, width, height};
     }
   }

@@ -63,9 +63,9 @@ void PicturePainter::lay_out(int width, int height) {
   if (width == width_ && height == height_) return;
   width_ = width > 0 ? width : 0;
   height_ = height > 0 ? height : 0;
-  column_taps_ = sharp_axis_taps(width_, SCREEN_COLUMNS);
-  row_taps_ = sharp_axis_taps(height_, SCREEN_ROWS);
-  column_factor_ = whole_factor(width_, SCREEN_COLUMNS);
+  column_taps_ = sharp_axis_taps(width_, SCREEN_WIDTH);
+  row_taps_ = sharp_axis_taps(height_, SCREEN_HEIGHT);
+  column_factor_ = whole_factor(width_, SCREEN_WIDTH);
   // Room past the end for the last screen pixel's store of four.
   for (WideRow& row : wide_) row.pixels.assign(static_cast<std::size_t>(width_) + 4, 0);
 }
@@ -74,15 +74,15 @@ void PicturePainter::widen(const std::uint8_t* from, const PixelColours& colours
                            std::uint32_t* to) const {
   const int factor = column_factor_;
   if (factor == 1) {
-    for (int x = 0; x < SCREEN_COLUMNS; ++x) to[x] = colours[from[x]];
+    for (int x = 0; x < SCREEN_WIDTH; ++x) to[x] = colours[from[x]];
   } else if (factor >= 2 && factor <= 4) {
     // Four copies of each pixel's colour go at its place; the next pixel's overwrite the ones
     // beyond its factor.
-    for (int x = 0; x < SCREEN_COLUMNS; ++x, to += factor) {
+    for (int x = 0; x < SCREEN_WIDTH; ++x, to += factor) {
       std::memcpy(to, spread_[from[x]].data(), sizeof(spread_[0]));
     }
   } else if (factor > 4) {
-    for (int x = 0; x < SCREEN_COLUMNS; ++x, to += factor) {
+    for (int x = 0; x < SCREEN_WIDTH; ++x, to += factor) {
       std::fill_n(to, factor, colours[from[x]]);
     }
   } else {
@@ -105,11 +105,11 @@ const std::uint32_t* PicturePainter::wide_row(const std::uint8_t* pixels,
   const WideRow& kept = wide_[static_cast<std::size_t>(last_wide_)];
   last_wide_ ^= 1;
   WideRow& row = wide_[static_cast<std::size_t>(last_wide_)];
-  const std::uint8_t* from = pixels + y * SCREEN_COLUMNS;
+  const std::uint8_t* from = pixels + y * SCREEN_WIDTH;
   // Neighbouring screen rows are often alike (the sky, the bars of a scene): copying the one
   // kept costs less than looking its colours up again.
   if (kept.screen_row >= 0 &&
-      std::memcmp(pixels + kept.screen_row * SCREEN_COLUMNS, from, SCREEN_COLUMNS) == 0) {
+      std::memcmp(pixels + kept.screen_row * SCREEN_WIDTH, from, SCREEN_WIDTH) == 0) {
     std::memcpy(row.pixels.data(), kept.pixels.data(),
                 static_cast<std::size_t>(width_) * sizeof(std::uint32_t));
   } else {
@@ -140,8 +140,8 @@ std::vector<RowSpan> PicturePainter::paint(const std::uint8_t* pixels, const Pix
     // are copies, and a row between two screen rows that look the same is a copy too.
     const std::uint32_t* a = wide_row(pixels, colours, tap.first);
     if (tap.second_weight == 0 ||
-        std::memcmp(pixels + tap.first * SCREEN_COLUMNS, pixels + tap.second * SCREEN_COLUMNS,
-                    SCREEN_COLUMNS) == 0) {
+        std::memcmp(pixels + tap.first * SCREEN_WIDTH, pixels + tap.second * SCREEN_WIDTH,
+                    SCREEN_WIDTH) == 0) {
       std::memcpy(to, a, row_bytes);
     } else {
       const std::uint32_t* b = wide_row(pixels, colours, tap.second);

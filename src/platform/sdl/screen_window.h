@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/sdl/changed_rows.h"
 #include "platform/sdl/frame_handover.h"
 #include "platform/sdl/picture_fit.h"
-#include "platform/sdl/picture_painter.h"
+#include "platform/sdl/surface_painter.h"
+#include "platform/sdl/texture_painter.h"
 #include "platform/sdl/wayland_picture.h"
 #include "platform/sdl/x_present.h"
 #include "platform/wayland/wayland_toplevel.h"
@@ -40,7 +39,7 @@ class ScreenWindow {
   bool paced() const { return paced_; }
   // Drawn by a renderer whose present waits for the display's vertical sync: present() returns
   // at a refresh, at the display's rate (refresh_hz(), 0 when the display does not say).
-  bool vsynced() const { return renderer_ != nullptr && vsynced_; }
+  bool vsynced() const { return texture_.vsynced(); }
   int refresh_hz() const;
   XPresent& x_present() { return present_; }
   // Paced: sends what changed (all after a new layout or an exposure) for refresh `msc`. The
@@ -87,14 +86,7 @@ class ScreenWindow {
  private:
   bool open_foreign(std::string& why);
   bool open_own_toplevel(PixelSize size);
-  bool open_renderer(std::string& why);
   bool open_surface();
-  bool make_prescaled(PixelSize factors);
-  void present_by_renderer();
-  // The window's surface, with the picture laid out on it afresh (and drawn whole, said in
-  // `drew_all`) when it is new or the window's size changed; nullptr when there is none.
-  SDL_Surface* drawing_surface(bool* drew_all = nullptr);
-  void draw_rows(SDL_Surface* surface, ScreenRows rows);
 
   SDL_Window* window_ = nullptr;
   int on_screen_ = 0;
@@ -106,18 +98,12 @@ class ScreenWindow {
   std::uint32_t foreign_id_ = 0;
   bool root_ = false;  // foreign_id_ is the root window's, once found
 
-  // Drawn by the processor, straight into the window's memory.
-  bool by_surface_ = false;
-  SDL_Surface* surface_ = nullptr;  // the one the picture is laid out on
-  PixelSize surface_size_;
-  bool lay_out_again_ = true;
-  PixelSize real_size_;  // as the window system has it; 0 x 0 when it cannot be asked
-  PixelRect picture_;
-  PixelFormat32 format_;
-  ChangedRows changed_;
-  PicturePainter painter_;
-  std::vector<SDL_Rect> pending_;  // drawn and not yet sent
-  bool send_whole_ = false;
+  // The painter the picture is drawn with: into the window's memory by the processor, or into a
+  // texture a renderer draws (where a graphics processor does the work); nullptr when neither
+  // (on Wayland's shared memory, or with no window).
+  WindowPainter* painter_ = nullptr;
+  SurfacePainter surface_;
+  TexturePainter texture_;
 
   // Filling the screen where no window manager does it: where the window was before.
   bool placed_full_screen_ = false;
@@ -129,16 +115,6 @@ class ScreenWindow {
   // The window itself made without SDL, on Wayland without a graphics processor.
   std::unique_ptr<WaylandToplevel> own_;
 
-  // Drawn through a renderer, where a graphics processor does the work.
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* screen_ = nullptr;
-  SDL_Texture* prescaled_ = nullptr;
-  PixelSize prescaled_factors_;
-  bool targets_ok_ = false;
-  bool vsynced_ = false;
-  int max_texture_width_ = 0;
-  int max_texture_height_ = 0;
-  bool has_picture_ = false;
   bool shown_ = false;
 };
 

@@ -5,24 +5,12 @@
 #include "platform/output_delay.h"
 
 namespace veldorin::platform {
-namespace {
-
-// Enough for every sleep of a whole show and more; later ones are not kept.
-constexpr std::size_t KEPT_LATENESS = 1 << 18;
-
-}  // namespace
-
 ShowWaits::ShowWaits(LiveTimeBase& time, FrameHandover& frames, std::function<void()> tell_window,
                      std::function<void()> before_wait)
     : time_(time),
       frames_(frames),
       tell_window_(std::move(tell_window)),
       before_wait_(std::move(before_wait)) {}
-
-void ShowWaits::keep_lateness() {
-  keep_lateness_ = true;
-  lateness_.reserve(KEPT_LATENESS);
-}
 
 void ShowWaits::start_display(const DisplaySource& source) {
   source_ = source;
@@ -98,9 +86,7 @@ Sleeper::Woke ShowWaits::sleep_until(Cycles run_deadline, Sleeper& sleeper, int 
   // Without a sleep the time base has moved on by next to nothing: one clock read serves.
   const Cycles woke_at = sleeps ? time_.now() : base;
   if (woke == Sleeper::Woke::at_deadline) {
-    if (sleeps && keep_lateness_ && lateness_.size() < KEPT_LATENESS) {
-      lateness_.push_back(woke_at - wake_at);
-    }
+    if (sleeps && observer_ != nullptr) observer_->woke(woke_at - wake_at);
     const Cycles behind = woke_at - deadline;
     if (behind > LIVE_OUTPUT_DELAY_CYCLES) {
       // Held up for longer than the output can cover: the time base waits for the show.

@@ -19,10 +19,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "platform/frame_schedule.h"
 #include "platform/host.h"
+#include "platform/live_observer.h"
 #include "platform/sdl/frame_handover.h"
 #include "platform/sdl/live_clock.h"
 
@@ -77,11 +77,9 @@ class ShowWaits {
   std::int64_t hold_ups() const { return hold_ups_; }
   Cycles held_up_cycles() const { return held_up_cycles_; }
 
-  // How late the thread woke after the moments it slept to (a deadline less the shortest
-  // run-ahead), in time-base cycles, in order; kept for the figures up to a fixed count.
-  const std::vector<Cycles>& wake_lateness() const { return lateness_; }
-  // Keeps the lateness of each sleep (up to a fixed count) from now on; none is kept otherwise.
-  void keep_lateness();
+  // From now on tells `observer` (nullptr: none) how late the thread woke after each moment it
+  // slept to (a deadline less the shortest run-ahead), in time-base cycles.
+  void report_to(LiveObserver* observer) { observer_ = observer; }
   std::int64_t sleeps() const { return sleeps_; }
 
  private:
@@ -102,8 +100,7 @@ class ShowWaits {
   Cycles held_up_cycles_ = 0;
   bool hold_up_untold_ = false;
   HeldUp last_hold_up_{};
-  std::vector<Cycles> lateness_;
-  bool keep_lateness_ = false;
+  LiveObserver* observer_ = nullptr;
   std::int64_t sleeps_ = 0;
   bool window_untold_ = false;
 };

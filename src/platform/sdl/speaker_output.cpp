@@ -112,13 +112,6 @@ void SpeakerOutput::prepare(int rate_hz, int period_samples, std::int64_t card_b
                                                      cycles_per_sample_)));
   hold_backs_seen_ = time_base_.hold_backs();
   resyncs_.reserve(MAX_KEPT_RESYNCS);
-  // For measuring the sound against the time base (bench/live/sound_offsets.sh): the moment of
-  // every period handed to the card, kept in memory and written when the output closes.
-  if (const char* path = std::getenv("VELDORIN_SOUND_PERIODS"); path != nullptr && *path != 0) {
-    period_log_path_ = path;
-    period_log_.reserve(
-        static_cast<std::size_t>(3600 * rate_hz / std::max<int>(1, period_samples)));
-  }
   applying_.reserve(64);
   pending_.reserve(64);
   const std::lock_guard lock(figures_mutex_);
@@ -155,23 +148,10 @@ void SpeakerOutput::close() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   device_ = 0;
-  write_period_log();
+  // The card's thread has stopped: what the observer kept of its periods is whole.
+  if (observer_ != nullptr) observer_->sound_closed();
   const std::lock_guard lock(figures_mutex_);
   figures_.playing = false;
-}
-
-void SpeakerOutput::write_period_log() {
-  if (period_log_path_.empty()) return;
-  FILE* out = std::fopen(period_log_path_.c_str(), "w");
-  if (out == nullptr) return;
-  std::fprintf(out, "# asked_at_cycle first_sample count held first_cycle cycles_per_sample\n");
-  for (const PeriodRecord& r : period_log_) {
-    std::fprintf(out, "%lld %lld %u %u %lld %.9f\n", static_cast<long long>(r.asked_at),
-                 static_cast<long long>(r.first_sample), r.count, r.held,
-                 static_cast<long long>(r.first_cycle), r.cycles_per_sample);
-  }
-  std::fclose(out);
-  period_log_.clear();
 }
 
 void SpeakerOutput::generator_change(Cycles at, std::uint16_t divisor) {
@@ -293,10 +273,10 @@ void SpeakerOutput::fill(std::int16_t* out, std::size_t count) {
   const Cycles first_cycle = synth_->next_sample_cycle();
   if (hold < count) synth_->render(out + hold, count - hold);
   last_sample_ = out[count - 1];
-  if (!period_log_path_.empty() && period_log_.size() < period_log_.capacity()) {
-    period_log_.push_back({now, samples_handed_, static_cast<std::uint32_t>(count),
-                           static_cast<std::uint32_t>(hold), first_cycle,
-                           period.cycles_per_sample});
+  if (observer_ != nullptr) {
+    observer_->sound_period({now, samples_handed_, static_cast<std::uint32_t>(count),
+                             static_cast<std::uint32_t>(hold), first_cycle,
+                             period.cycles_per_sample});
   }
 
   // How far behind the time base the period's first sample stands as it is handed over.

@@ -18,6 +18,7 @@
 
 #include "platform/card_clock_follower.h"
 #include "platform/host.h"
+#include "platform/live_observer.h"
 #include "platform/pulse/pulse_stream.h"
 #include "platform/sdl/live_clock.h"
 #include "platform/speaker_synth.h"
@@ -78,6 +79,10 @@ class SpeakerOutput : public AudioSink {
   };
   Figures figures();
 
+  // Before open(): `observer` (nullptr: none) is told of every period handed to the card, on the
+  // card's thread, and of the output's close.
+  void report_to(LiveObserver* observer) { observer_ = observer; }
+
   // A moment at which the sound was taken up again at a new place.
   struct Resync {
     Cycles at;       // the time base when the card asked
@@ -130,16 +135,7 @@ class SpeakerOutput : public AudioSink {
 
   // Samples handed to the card since it opened, silent ones included.
   std::int64_t samples_handed_ = 0;
-  struct PeriodRecord {
-    Cycles asked_at;
-    std::int64_t first_sample;
-    std::uint32_t count, held;
-    Cycles first_cycle;
-    double cycles_per_sample;
-  };
-  std::string period_log_path_;
-  std::vector<PeriodRecord> period_log_;
-  void write_period_log();
+  LiveObserver* observer_ = nullptr;
 
   std::mutex figures_mutex_;
   Figures figures_;

@@ -37,8 +37,6 @@ constexpr Cycles MOST_DRAW_CYCLES = GENERATOR_CLOCK_HZ / 100;
 constexpr Cycles PACED_MARGIN_CYCLES = GENERATOR_CLOCK_HZ / 500;
 // A wake-up for the refresh before is set this long after it, so as to come after it.
 constexpr Cycles PACED_AFTER_REFRESH_CYCLES = GENERATOR_CLOCK_HZ / 1000;
-// Frames kept in the record of what was shown: a whole show and more.
-constexpr std::size_t KEPT_SHOWN = 1 << 16;
 
 void say(const char* line) {
   std::fprintf(stderr, "veldorin: %s\n", line);
@@ -80,11 +78,6 @@ bool display_is_named() {
 WindowPump::WindowPump(PumpLinks links) : links_(std::move(links)) {
   wait_.also_wake_for(
       [this] { return window_.paced() && window_.x_present().completions_queued(); });
-}
-
-void WindowPump::keep_shown() {
-  keep_shown_ = true;
-  shown_.reserve(KEPT_SHOWN);
 }
 
 WindowPump::~WindowPump() {
@@ -321,11 +314,16 @@ void WindowPump::present_due() {
   const Cycles after = links_.time.now();
   const Cycles took = std::clamp<Cycles>(after - before, 0, MOST_DRAW_CYCLES);
   draw_cycles_ = draw_cycles_ + (took - draw_cycles_) / 8;
-  const std::lock_guard lock(shown_mutex_);
-  if (first_frame_shown_ == NEVER) first_frame_shown_ = after;
-  ++frames_shown_;
-  if (keep_shown_ && shown_.size() < KEPT_SHOWN)
-    shown_.push_back({frame->number, frame->cycle, after});
+  count_shown({frame->number, frame->cycle, after});
+}
+
+void WindowPump::count_shown(const PresentedFrame& frame) {
+  {
+    const std::lock_guard lock(shown_mutex_);
+    if (first_frame_shown_ == NEVER) first_frame_shown_ = frame.shown_at;
+    ++frames_shown_;
+  }
+  if (observer_ != nullptr) observer_->frame_presented(frame);
 }
 
 void WindowPump::note_refresh(std::uint64_t msc, std::uint64_t ust_us) {
@@ -389,11 +387,7 @@ void WindowPump::present_vsynced() {
   vsync_aligned_ = true;
   publish_refreshes();
   if (frame == nullptr) return;
-  const std::lock_guard lock(shown_mutex_);
-  if (first_frame_shown_ == NEVER) first_frame_shown_ = after;
-  ++frames_shown_;
-  if (keep_shown_ && shown_.size() < KEPT_SHOWN)
-    shown_.push_back({frame->number, frame->cycle, after});
+  count_shown({frame->number, frame->cycle, after});
 }
 
 void WindowPump::present_paced() {
@@ -403,13 +397,8 @@ void WindowPump::present_paced() {
     if (!c.presented) continue;
     for (auto it = on_its_way_.begin(); it != on_its_way_.end(); ++it) {
       if (it->serial != c.serial) continue;
-      const std::lock_guard lock(shown_mutex_);
-      if (first_frame_shown_ == NEVER) first_frame_shown_ = seen_at_;
-      ++frames_shown_;
-      if (keep_shown_ && shown_.size() < KEPT_SHOWN) {
-        shown_.push_back({it->number, it->cycle, seen_at_, static_cast<std::int64_t>(it->target),
-                          static_cast<std::int64_t>(c.msc)});
-      }
+      count_shown({it->number, it->cycle, seen_at_, static_cast<std::int64_t>(it->target),
+                   static_cast<std::int64_t>(c.msc)});
       on_its_way_.erase(it);
       break;
     }
@@ -456,19 +445,11 @@ void WindowPump::present_paced() {
   }
 }
 
-std::vector<WindowPump::Shown> WindowPump::shown() {
-  const std::lock_guard lock(shown_mutex_);
-  return shown_;
-}
-
 WindowPump::Figures WindowPump::figures() {
   const std::lock_guard lock(shown_mutex_);
   Figures f;
   f.first_frame_shown = first_frame_shown_;
   f.frames_shown = frames_shown_;
-  f.lateness.reserve(shown_.size());
-  for (const Shown& s : shown_)
-    f.lateness.push_back(s.shown_at - s.cycle - LIVE_OUTPUT_DELAY_CYCLES);
   f.passed_over = links_.frames.frames_passed_over();
   return f;
 }

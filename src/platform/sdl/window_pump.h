@@ -16,6 +16,7 @@
 
 #include "platform/key_buffer.h"
 #include "platform/key_translation.h"
+#include "platform/live_observer.h"
 #include "platform/refresh_schedule.h"
 #include "platform/sdl/ending_signals.h"
 #include "platform/sdl/frame_handover.h"
@@ -93,25 +94,13 @@ class WindowPump {
   struct Figures {
     Cycles first_frame_shown = NEVER;  // on the time base
     std::int64_t frames_shown = 0;
-    // How long after its moment (its cycle plus the delay) each frame was on the screen, in order.
-    std::vector<Cycles> lateness;
     std::int64_t passed_over = 0;
   };
   // From any thread.
   Figures figures();
 
-  // A frame presented: its number, the cycle it was composed at, when it was on the screen.
-  struct Shown {
-    std::int64_t number;
-    Cycles cycle;
-    Cycles shown_at;
-    // At the display's refreshes: the refresh asked for and the one it came at (-1 otherwise).
-    std::int64_t target_refresh = -1;
-    std::int64_t refresh = -1;
-  };
-  // From any thread: the frames presented so far, when kept (keep_shown, before the show starts).
-  std::vector<Shown> shown();
-  void keep_shown();
+  // Before start(): `observer` (nullptr: none) is told of every frame presented, on this thread.
+  void report_to(LiveObserver* observer) { observer_ = observer; }
 
  private:
   bool next_event(SDL_Event& e, int timeout_ms);
@@ -119,6 +108,8 @@ class WindowPump {
   bool own_wait();
   void look_after_window();
   void present_due();
+  // A frame is on the screen: it is counted, and the observer told.
+  void count_shown(const PresentedFrame& frame);
   // At the display's refreshes: takes what the display told of them, and draws the picture for
   // the next refresh that must show a new frame once the display has the one before.
   void present_paced();
@@ -209,10 +200,9 @@ class WindowPump {
   std::condition_variable poke_;
   bool poked_ = false;
 
-  // The record of what was shown, read by the show's thread for measurements.
+  // The counts of what was shown, read by the show's thread for measurements.
   std::mutex shown_mutex_;
-  std::vector<Shown> shown_;
-  bool keep_shown_ = false;
+  LiveObserver* observer_ = nullptr;
   Cycles first_frame_shown_ = NEVER;
   std::int64_t frames_shown_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -20,7 +21,7 @@ namespace {
 // Runs `program` on the live host with no window system and standard input from `input` (a pipe
 // whose bytes are given, closed at the end) when it is not null.
 int run_headless(const std::function<int(Host&)>& program, const char* input = nullptr,
-                 const LiveOptions& options = {}) {
+                 const LiveOptions& options = {}, LiveObserver* observer = nullptr) {
   setenv("DISPLAY", "", 1);
   setenv("WAYLAND_DISPLAY", "", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -35,10 +36,91 @@ int run_headless(const std::function<int(Host&)>& program, const char* input = n
     close(fds[0]);
   }
   const int status = run_on_live_host(
-      program, [] {}, options);
+      program, [] {}, options, observer);
   dup2(saved_stdin, STDIN_FILENO);
   close(saved_stdin);
   return status;
+}
+
+// An observer that keeps the host's readings, as a bench's does.
+struct Readings : LiveObserver {
+  LiveReadings* host = nullptr;
+  void host_started(LiveReadings& readings) override { host = &readings; }
+};
+
+// An observer that checks what it is told as it is told it.
+struct Watcher : LiveObserver {
+  bool started = false;
+  std::vector<Cycles> wakes;
+  // The card's thread.
+  std::vector<SoundPeriod> periods;
+  std::atomic<int> closes{0};
+  int periods_after_close = 0;
+
+  void host_started(LiveReadings&) override { started = true; }
+  void woke(Cycles late) override { wakes.push_back(late); }
+  void sound_period(const SoundPeriod& period) override {
+    if (closes > 0) ++periods_after_close;
+    periods.push_back(period);
+  }
+  void sound_closed() override { ++closes; }
+};
+
+TEST(LiveHost, AnObserverIsToldOfEverySleepAndEveryPeriodOfTheSoundCardUntilItCloses) {
+  Watcher watcher;
+  bool started_before_the_program = false;
+  std::size_t wakes_before_the_last_sleep = 0;
+  const int status = run_headless(
+      [&](Host& h) {
+        started_before_the_program = watcher.started;
+        // Ten ticks, each wait a sleep of its own.
+        for (int tick = 1; tick <= 10; ++tick) {
+          if (tick == 10) wakes_before_the_last_sleep = watcher.wakes.size();
+          h.wait(WATCH_CLOCK, NEVER);
+        }
+        return 0;
+      },
+      "", {}, &watcher);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(started_before_the_program);
+  // One wake for each of the ten sleeps, told as it ends, none of them before its moment.
+  ASSERT_EQ(watcher.wakes.size(), 10u);
+  EXPECT_EQ(wakes_before_the_last_sleep, 9u);
+  for (const Cycles late : watcher.wakes) EXPECT_GE(late, 0);
+  // The card's periods follow one another sample for sample, asked for in order, and the close is
+  // told once, after the last of them.
+  ASSERT_GT(watcher.periods.size(), 2u);
+  EXPECT_EQ(watcher.periods.front().first_sample, 0);
+  for (std::size_t i = 1; i < watcher.periods.size(); ++i) {
+    const SoundPeriod& before = watcher.periods[i - 1];
+    EXPECT_EQ(watcher.periods[i].first_sample, before.first_sample + before.count) << i;
+    EXPECT_GE(watcher.periods[i].asked_at, before.asked_at) << i;
+    EXPECT_GT(watcher.periods[i].cycles_per_sample, 0) << i;
+  }
+  EXPECT_EQ(watcher.closes.load(), 1);
+  EXPECT_EQ(watcher.periods_after_close, 0);
+}
+
+TEST(LiveHost, TheFiguresTellTheSpreadsOfTheLatenessTheObserverKept) {
+  Readings readings;
+  std::string kept, none;
+  run_headless(
+      [&](Host&) {
+        if (readings.host == nullptr) {
+          ADD_FAILURE() << "the host gave no readings";
+          return 1;
+        }
+        // 1193.18 cycles are a millisecond: the median of 0, 1 and 2 ms is 1 ms.
+        kept = readings.host->figures({0, 2 * 1193, 1193}, {});
+        none = readings.host->figures({}, {});
+        return 0;
+      },
+      "", {}, &readings);
+  EXPECT_NE(kept.find("woke after their moment by median 1.000 ms, 99% 1.000 ms, most 2.000 ms"),
+            std::string::npos)
+      << kept;
+  EXPECT_NE(none.find("woke after their moment by none;"), std::string::npos) << none;
+  EXPECT_NE(none.find("sound: "), std::string::npos) << none;
 }
 
 TEST(LiveHost, RedirectedInputGivesItsBytesOneByOneThenItsEnd) {
@@ -162,6 +244,7 @@ TEST(LiveHost, ALoopingHostStartsEachRunAtZeroAtTheNextFrameSlotOfTheTimeBaseTha
   options.trace_path = path;
   options.loop = true;
   std::int64_t second_start_hundredths = -1;
+  Readings readings;
   const int status = run_headless(
       [&](Host& h) {
         h.wait(WATCH_CLOCK, NEVER);
@@ -171,15 +254,20 @@ TEST(LiveHost, ALoopingHostStartsEachRunAtZeroAtTheNextFrameSlotOfTheTimeBaseTha
         // The new run's own time, and the time of day read at its start.
         EXPECT_EQ(h.now(), 0);
         EXPECT_FALSE(h.retrace_bit());
-        second_start_hundredths = live_host_start_hundredths(h);
+        if (readings.host == nullptr) {
+          ADD_FAILURE() << "the host gave no readings";
+          return 1;
+        }
+        second_start_hundredths = readings.host->start_hundredths();
         EXPECT_EQ(hundredths_of(h.time_of_day()), second_start_hundredths);
-        EXPECT_LT(live_host_wall_seconds(h), 0.05);
+        EXPECT_GE(readings.host->wall_seconds(), 0);
+        EXPECT_LT(readings.host->wall_seconds(), 0.05);
         h.wait(WATCH_CLOCK, NEVER);
         EXPECT_EQ(h.now(), TICK_CYCLES);  // its deadlines on its own time
         h.trace("exit", {{"status", std::int64_t{0}}});
         return 0;
       },
-      "", options);
+      "", options, &readings);
   EXPECT_EQ(status, 0);
   // The second run starts on the time base that goes on, at the first frame slot after the end.
   const Cycles start = next_run_start(TICK_CYCLES);

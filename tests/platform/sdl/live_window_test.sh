@@ -103,6 +103,42 @@ else
   finish_show 1
 fi
 
+# 1c. Through a renderer, as where a graphics processor draws: the picture goes into a texture row
+#     band by row band, only what changed, and is the render tool's frame after the fade-in and
+#     again after the scroll and its touch-up, every row of which came in as a change.
+echo "-- through a renderer"
+(cd "$work/data" && SDL_RENDER_DRIVER=software exec "$veldorin" --mute </dev/null >"$work/out" \
+  2>"$work/err") &
+show_pid=$!
+if id=$(find_window); then
+  shows_band "$id" 30 || fail "a renderer's window does not show the band after the fade-in"
+  matches_render "$id" || fail "a renderer's picture is not the render tool's frame"
+  if [ -n "$render" ]; then
+    # The touch-up comes some 30 s into the show.
+    for _ in $(seq 160); do
+      size=$(window_size "$id")
+      picture_place ${size% *} ${size#* }
+      differ=""
+      if xwd -id "$id" -silent >"$work/shot.xwd" 2>/dev/null &&
+        convert "$work/shot.xwd" -crop "${pw}x${ph}+${px}+${py}" +repage -filter point \
+          -resize '320x200!' "$work/centres.png" 2>/dev/null; then
+        differ=$(compare -metric AE "$work/centres.png" "$work/later.png" null: 2>&1)
+        [ "$differ" = 0 ] && break
+      fi
+      sleep 0.25
+    done
+    [ "$differ" = 0 ] || fail "after the scroll a renderer's picture is not the render tool's frame"
+  fi
+  xdotool windowclose "$id"
+  finish_show 10
+  status=$?
+  [ $status -eq 0 ] || fail "through a renderer: closing the window ended the show with status $status"
+else
+  fail "through a renderer: no window titled Veldorin appeared"
+  cat "$work/err"
+  finish_show 1
+fi
+
 # 2. Escape typed in the window ends the show at its next Escape check.
 echo "-- Escape in the window"
 start_show /dev/null

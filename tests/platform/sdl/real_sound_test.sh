@@ -8,11 +8,12 @@
 # With `gone`, the server is killed a few seconds into the show instead: the show says so once
 # and goes on in silence, its trace the render tool's.
 #
-# Usage: real_sound_test.sh SERVER VELDORIN DATA_WRITER RENDER CHECK
+# Usage: real_sound_test.sh SERVER PERIODS_SHOW DATA_WRITER RENDER CHECK
 #   SERVER: pulseaudio (the show's own stream to the server, which SDL_AUDIODRIVER=pulseaudio
 #   names), pipewire (SDL's pipewire driver, as the show chooses it there), pipewire-pulse (the
 #   show's own stream through PipeWire's server of that protocol), or gone (pulseaudio, killed
-#   mid-show). With MEASURE=FILE (and disk for SDL's disk
+#   mid-show). PERIODS_SHOW: bench/live's veldorin-periods-show, the show as veldorin runs it with
+#   the sound card's periods written down. With MEASURE=FILE (and disk for SDL's disk
 #   driver) a whole show without stops, for bench/live/sound_servers.sh. Skips (status 77) only
 #   without Xvfb.
 set -u
@@ -134,7 +135,7 @@ case $server in
   pipewire-pulse) export SDL_AUDIODRIVER=pulseaudio; least=0.5 median=0.97 stops="0.5 3" ;;
   *) export SDL_AUDIODRIVER=pulseaudio; least=0.85 median=0.999 ;;
 esac
-(VELDORIN_SOUND_PERIODS=$work/periods exec "$veldorin" --data "$work/data" \
+(exec "$veldorin" --periods "$work/periods" --data "$work/data" \
   --trace "$work/live" </dev/null >"$work/out" 2>"$work/err") &
 show_pid=$!
 
