@@ -31,20 +31,21 @@ std::string picture_name(const TimedFile& file, bool snapshot) {
 
 // Raw dump: 64000 indexes, then 768 bytes of 6-bit red, green, blue.
 std::vector<std::uint8_t> dump_bytes(const platform::DisplaySource& s) {
-  std::vector<std::uint8_t> bytes(64000 + 768, 0);
+  constexpr int pixels = platform::SCREEN_PIXELS;
+  std::vector<std::uint8_t> bytes(pixels + 768, 0);
   if (s.pixels != nullptr) {
-    std::copy(s.pixels, s.pixels + 64000, bytes.begin());
+    std::copy(s.pixels, s.pixels + pixels, bytes.begin());
     for (int i = 0; i < 256; ++i) {
-      for (int c = 0; c < 3; ++c) bytes[64000 + i * 3 + c] = s.registers[i][c];
+      for (int c = 0; c < 3; ++c) bytes[pixels + i * 3 + c] = s.registers[i][c];
     }
   }
   return bytes;
 }
 
 std::vector<std::uint8_t> snapshot_rgb(const platform::DisplaySource& s) {
-  std::vector<std::uint8_t> rgb(64000 * 3, 0);
+  std::vector<std::uint8_t> rgb(platform::SCREEN_PIXELS * 3, 0);
   if (s.pixels != nullptr) {
-    for (int i = 0; i < 64000; ++i) {
+    for (int i = 0; i < platform::SCREEN_PIXELS; ++i) {
       const auto& reg = s.registers[s.pixels[i]];
       for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = platform::expand_component(reg[c]);
     }

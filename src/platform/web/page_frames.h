@@ -19,9 +19,9 @@ struct PageFrame {
   std::int32_t serial = 0;
   std::int64_t number = -1;
   Cycles cycle = 0;
-  std::array<std::uint8_t, SCREEN_ROWS> changed_rows{};
+  std::array<std::uint8_t, SCREEN_HEIGHT> changed_rows{};
   std::array<std::uint8_t, 256 * 3> colours{};
-  std::array<std::uint8_t, SCREEN_COLUMNS * SCREEN_ROWS> pixels{};
+  std::array<std::uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> pixels{};
 };
 
 class PageFrames {

@@ -11,7 +11,7 @@ namespace veldorin::platform {
 namespace {
 
 struct Display {
-  std::array<std::uint8_t, SCREEN_COLUMNS * SCREEN_ROWS> pixels{};
+  std::array<std::uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> pixels{};
   std::array<std::array<std::uint8_t, 3>, 256> registers{};
   DisplayWrites writes;
   DisplaySource source() { return {pixels.data(), registers.data(), &writes}; }
@@ -19,7 +19,7 @@ struct Display {
 
 std::vector<int> rows_flagged(const PageFrame& f) {
   std::vector<int> rows;
-  for (int y = 0; y < SCREEN_ROWS; ++y) {
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) {
     if (f.changed_rows[static_cast<std::size_t>(y)] != 0) rows.push_back(y);
   }
   return rows;
@@ -34,7 +34,7 @@ TEST(PageFrames, FirstFrameIsWholeAndCarriesItsMomentAndColours) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->number, 7);
   EXPECT_EQ(f->cycle, 12345);
-  EXPECT_EQ(rows_flagged(*f).size(), static_cast<std::size_t>(SCREEN_ROWS));
+  EXPECT_EQ(rows_flagged(*f).size(), static_cast<std::size_t>(SCREEN_HEIGHT));
   EXPECT_EQ(f->colours[15], 255);
   EXPECT_EQ(f->colours[16], 0);
   EXPECT_EQ(f->colours[17], expand_component(32));
@@ -64,7 +64,7 @@ TEST(PageFrames, OnlyRowsWhoseLookChangedAreFlagged) {
       {"written, looking the same", [](Display& d) { ++d.writes.pixels; }, {}},
       {"one pixel of row 57",
        [](Display& d) {
-         d.pixels[57 * SCREEN_COLUMNS + 3] = 1;
+         d.pixels[57 * SCREEN_WIDTH + 3] = 1;
          ++d.writes.pixels;
        },
        {57}},
@@ -84,7 +84,7 @@ TEST(PageFrames, OnlyRowsWhoseLookChangedAreFlagged) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Display d;
-    d.pixels[10 * SCREEN_COLUMNS + 5] = 2;
+    d.pixels[10 * SCREEN_WIDTH + 5] = 2;
     PageFrames frames;
     ASSERT_TRUE(frames.compose(d.source(), 0, 0));
     c.change(d);
