@@ -8,43 +8,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/pipe_signal_held.h"
+
 namespace veldorin::platform {
 namespace {
 
 int first_error = 0;
 bool closed_from_start = false;
-
-// Holds SIGPIPE back while alive, so that a pipe whose reader has gone is a failed write (EPIPE)
-// and not the end of the program; the signal that write raised is taken off again, unless one was
-// already waiting.
-class PipeSignalHeld {
- public:
-  PipeSignalHeld() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-    sigset_t pending;
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-  }
-  ~PipeSignalHeld() {
-    if (raised_ && !was_pending_) {
-      const timespec no_wait{};
-      while (sigtimedwait(&pipe_, nullptr, &no_wait) == -1 && errno == EINTR) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  }
-  PipeSignalHeld(const PipeSignalHeld&) = delete;
-  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
-  void raised() { raised_ = true; }
-
- private:
-  sigset_t pipe_{};
-  sigset_t old_{};
-  bool was_pending_ = false;
-  bool raised_ = false;
-};
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "interrupt_cleanup.h"
+#include "platform/pipe_signal_held.h"
 #include "platform/search_path.h"
 
 extern char** environ;
@@ -42,37 +43,6 @@ std::string first_line(std::FILE* file) {
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
 }
-
-// Blocks SIGPIPE while alive, so that a write into a pipe nobody reads fails with EPIPE instead of
-// ending the tool; a SIGPIPE raised meanwhile is taken off again unless one was already pending.
-class SigpipeBlock {
- public:
-  SigpipeBlock() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
-    sigset_t pending;
-    sigpending(&pending);
-    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
-  }
-  ~SigpipeBlock() {
-    if (raised_ && !was_pending_) {
-      const timespec no_wait{};
-      while (sigtimedwait(&pipe_, nullptr, &no_wait) == -1 && errno == EINTR) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-  }
-  SigpipeBlock(const SigpipeBlock&) = delete;
-  SigpipeBlock& operator=(const SigpipeBlock&) = delete;
-  void raised() { raised_ = true; }
-
- private:
-  sigset_t pipe_{};
-  sigset_t old_{};
-  bool was_pending_ = false;
-  bool raised_ = false;
-};
 
 }  // namespace
 
@@ -153,7 +123,7 @@ bool ChildProcess::start(const std::vector<std::string>& argv, bool feed_input,
 
 bool ChildProcess::write(const void* data, std::size_t size) {
   if (input_fd_ < 0) return false;
-  SigpipeBlock block;
+  platform::PipeSignalHeld block;
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t put = ::write(input_fd_, bytes, size);
