@@ -12,8 +12,9 @@ if(VELDORIN_SANITIZE OR VELDORIN_FUZZ)
   add_link_options(-fsanitize=address,undefined,float-divide-by-zero)
 endif()
 if(VELDORIN_FUZZ)
-  # Coverage for the fuzzer's guidance everywhere; only the fuzz targets link its main.
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  # Coverage for the fuzzer's guidance in all the C++, where the input goes; only the fuzz targets
+  # link its main. The Wayland protocols' tables, in C, may come from a C compiler without it.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fsanitize=fuzzer-no-link>)
 endif()
 
 # Every program of the build gets the sanitizers' default options and suppressions compiled in, so
