@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "bench/live/live_records.h"
+#include "host/data_file_report.h"
 #include "platform/data_folder.h"
 #include "platform/live_host.h"
 #include "show/show_driver.h"
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
   if (!veldorin::platform::enter_data_folder("veldorin", data_dir, std::cerr, false)) {
     return USAGE_ERROR;
   }
-  veldorin::platform::tell_data_file_faults_on_stderr("veldorin", "give --data DIR");
+  veldorin::tell_data_file_faults_on_stderr("veldorin", "give --data DIR");
   veldorin::bench::LiveRecords records;
   records.write_sound_periods_to(periods);
   return veldorin::platform::run_on_live_host(
