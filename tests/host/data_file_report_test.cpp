@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "host/errors.h"
@@ -15,37 +14,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void touch(const fs::path& file) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << "x";
-}
-
-class DataFileReport : public ::testing::Test {
- protected:
-  void SetUp() override { root_ = make_scratch_dir("veldorin-data-report"); }
-  void TearDown() override { fs::remove_all(root_); }
-  fs::path root_;
-};
-
-TEST_F(DataFileReport, AFileThatFailedIsToldWithTheFolderAndANameThatDiffersOnlyInCase) {
+TEST(DataFileReport, AFileThatFailedIsToldWithTheFolderAndANameThatDiffersOnlyInCase) {
+  const fs::path root = make_scratch_dir("veldorin-data-report");
   const std::string hint = "run the show in the folder of its data files, or give --data DIR";
-  EXPECT_EQ(data_file_fault_line("veldorin", ERR_FILE_NOT_FOUND, "VELD1.GFX", root_, hint),
-            "veldorin: VELD1.GFX: no such file in " + root_.string() + "; " + hint);
-  touch(root_ / "veld1.gfx");
-  EXPECT_EQ(data_file_fault_line("veldorin", ERR_FILE_NOT_FOUND, "VELD1.GFX", root_, hint),
-            "veldorin: VELD1.GFX: no such file in " + root_.string() +
+  EXPECT_EQ(data_file_fault_line("veldorin", ERR_FILE_NOT_FOUND, "VELD1.GFX", root, hint),
+            "veldorin: VELD1.GFX: no such file in " + root.string() + "; " + hint);
+  touch(root / "veld1.gfx");
+  EXPECT_EQ(data_file_fault_line("veldorin", ERR_FILE_NOT_FOUND, "VELD1.GFX", root, hint),
+            "veldorin: VELD1.GFX: no such file in " + root.string() +
                 ", which holds veld1.gfx (the show asks for the name as VELD1.GFX); " + hint);
   // A name that only differs in case is no answer to a file that is there but refused.
-  fs::create_directory(root_ / "VELD2.GFX");
-  touch(root_ / "veld2.gfx");
-  EXPECT_EQ(data_file_fault_line("x", ERR_PATH_FILE_ACCESS, "VELD2.GFX", root_, "h"),
-            "x: VELD2.GFX: a folder, not a file in " + root_.string() + "; h");
+  fs::create_directory(root / "VELD2.GFX");
+  touch(root / "veld2.gfx");
+  EXPECT_EQ(data_file_fault_line("x", ERR_PATH_FILE_ACCESS, "VELD2.GFX", root, "h"),
+            "x: VELD2.GFX: a folder, not a file in " + root.string() + "; h");
 }
 
 // The reports share their numbers among several causes; the line gives the true one from what the
 // loader saw: the system's error of the open or read, what was being placed, a folder gone.
-TEST_F(DataFileReport, TheLineGivesTheTrueReasonBehindTheReportsNumber) {
-  touch(root_ / "VELD1.GFX");
+TEST(DataFileReport, TheLineGivesTheTrueReasonBehindTheReportsNumber) {
+  const fs::path root = make_scratch_dir("veldorin-data-report");
+  touch(root / "VELD1.GFX");
   struct Case {
     std::uint8_t number;
     const char* placing;
@@ -67,11 +56,11 @@ TEST_F(DataFileReport, TheLineGivesTheTrueReasonBehindTheReportsNumber) {
     fault.name = "VELD1.GFX";
     fault.placing = c.placing;
     fault.system_error = c.system_error;
-    EXPECT_EQ(data_file_fault_line("x", fault, root_, "h"),
-              "x: VELD1.GFX: " + c.reason + " in " + root_.string() + "; h");
+    EXPECT_EQ(data_file_fault_line("x", fault, root, "h"),
+              "x: VELD1.GFX: " + c.reason + " in " + root.string() + "; h");
   }
   // The folder removed while the show ran: it is named, not "." nor a file missing in it.
-  const fs::path gone = root_ / "gone";
+  const fs::path gone = root / "gone";
   fs::create_directory(gone);
   fs::remove(gone);
   EXPECT_EQ(data_file_fault_line("x", ERR_FILE_NOT_FOUND, "VELD2.GFX", gone, "h"),

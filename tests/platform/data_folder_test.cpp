@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,11 +12,6 @@ namespace veldorin::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-void touch(const fs::path& file) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << "x";
-}
 
 class DataFolder : public ::testing::Test {
  protected:
