@@ -243,7 +243,8 @@ void Outputs::write_picture(const TimedFile& file, bool snapshot,
   std::vector<std::uint8_t> bytes;
   if (snapshot) {
     std::string why;
-    if (!png::encode_png(320, 200, snapshot_rgb(source), bytes, why)) {
+    if (!png::encode_png(platform::SCREEN_WIDTH, platform::SCREEN_HEIGHT, snapshot_rgb(source),
+                         bytes, why)) {
       out.fail(why);
       tell(out.error());
       return;
