@@ -326,7 +326,7 @@ int compare_with_virtual(const std::string& live_trace, bench::Figures& figures)
   std::vector<std::uint8_t> last_picture;
   virtual_host.set_frame_listener(
       [&](std::int64_t frame, Cycles, const platform::DisplaySource& source) {
-        std::vector<std::uint8_t> picture(source.pixels, source.pixels + 64000);
+        std::vector<std::uint8_t> picture(source.pixels, source.pixels + platform::SCREEN_PIXELS);
         for (int i = 0; i < 256; ++i) {
           picture.insert(picture.end(), source.registers[i].begin(), source.registers[i].end());
         }

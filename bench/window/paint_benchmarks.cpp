@@ -80,34 +80,6 @@ class WindowAtDefaultSize {
   std::vector<std::uint32_t> target_ = std::vector<std::uint32_t>(WIDTH * HEIGHT);
 };
 
-// A frame after which one lamp colour changed: the rows are found and drawn.
-void one_colour_changed(benchmark::State& state) {
-  Scene scene;
-  for (int x = 100; x < 110; ++x)
-    scene.pixels[static_cast<std::size_t>(80 * SCREEN_WIDTH + x)] = 250;
-  WindowAtDefaultSize window(scene);
-  std::uint8_t step = 0;
-  for (auto _ : state) {
-    scene.registers[250] = {static_cast<std::uint8_t>(++step % 64), 0, 0};
-    window.take_and_paint(scene);
-  }
-}
-BENCHMARK(one_colour_changed);
-
-// A fade step as the window takes it: every colour register moved, the same pixels, so the whole
-// picture is drawn.
-void fade_step(benchmark::State& state) {
-  Scene scene;
-  WindowAtDefaultSize window(scene);
-  std::uint8_t step = 0;
-  for (auto _ : state) {
-    ++step;
-    for (auto& rgb : scene.registers) rgb[0] = static_cast<std::uint8_t>((rgb[0] + step) % 64);
-    window.take_and_paint(scene);
-  }
-}
-BENCHMARK(fade_step);
-
 // The same two frames as a renderer's window takes them: the band of rows that changed, drawn at
 // the screen's own size into the texture's memory.
 class TextureOfTheScreen {
@@ -128,30 +100,40 @@ class TextureOfTheScreen {
   std::vector<std::uint32_t> target_ = std::vector<std::uint32_t>(SCREEN_PIXELS);
 };
 
-void texture_one_colour_changed(benchmark::State& state) {
+// A frame after which one lamp colour changed: the rows are found and drawn. `Painter` is how a
+// window takes the frame (WindowAtDefaultSize, TextureOfTheScreen).
+template <class Painter>
+void paint_one_colour_changed(benchmark::State& state) {
   Scene scene;
   for (int x = 100; x < 110; ++x)
     scene.pixels[static_cast<std::size_t>(80 * SCREEN_WIDTH + x)] = 250;
-  TextureOfTheScreen texture(scene);
+  Painter painter(scene);
   std::uint8_t step = 0;
   for (auto _ : state) {
     scene.registers[250] = {static_cast<std::uint8_t>(++step % 64), 0, 0};
-    texture.take_and_paint(scene);
+    painter.take_and_paint(scene);
   }
 }
-BENCHMARK(texture_one_colour_changed);
 
-void texture_fade_step(benchmark::State& state) {
+// A fade step as the window takes it: every colour register moved, the same pixels, so the whole
+// picture is drawn.
+template <class Painter>
+void paint_fade_step(benchmark::State& state) {
   Scene scene;
-  TextureOfTheScreen texture(scene);
+  Painter painter(scene);
   std::uint8_t step = 0;
   for (auto _ : state) {
     ++step;
     for (auto& rgb : scene.registers) rgb[0] = static_cast<std::uint8_t>((rgb[0] + step) % 64);
-    texture.take_and_paint(scene);
+    painter.take_and_paint(scene);
   }
 }
-BENCHMARK(texture_fade_step);
+
+// Each painter under the names the figures in BENCHMARKS.md give it.
+BENCHMARK(paint_one_colour_changed<WindowAtDefaultSize>)->Name("one_colour_changed");
+BENCHMARK(paint_fade_step<WindowAtDefaultSize>)->Name("fade_step");
+BENCHMARK(paint_one_colour_changed<TextureOfTheScreen>)->Name("texture_one_colour_changed");
+BENCHMARK(paint_fade_step<TextureOfTheScreen>)->Name("texture_fade_step");
 
 }  // namespace
 }  // namespace veldorin::platform

@@ -5,14 +5,12 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
-
-#include "host/data_file_fault.h"
+#include <vector>
 
 namespace veldorin::platform {
 
@@ -44,21 +42,10 @@ DataFolderChoice choose_data_folder(const std::filesystem::path& current,
 bool enter_data_folder(std::string_view program, const std::optional<std::string>& given,
                        std::ostream& err, bool tell_installed = true);
 
-// The line that says more about a data file that failed to load: the file, the folder and why,
-// and, for a missing file, a name in the folder that differs from it only in case. `hint` says
-// what to do about it.
-std::string data_file_fault_line(std::string_view program, std::uint8_t number,
-                                 std::string_view name, const std::filesystem::path& folder,
-                                 std::string_view hint);
-// The same for all that is known of the fault: what was being placed, the system's error. A
-// folder that is gone is told as such.
-std::string data_file_fault_line(std::string_view program, const DataFileFault& fault,
-                                 const std::filesystem::path& folder, std::string_view hint);
-
-// The line that says the show made a missing palette while a name in the folder differs from it
-// only in case; empty when none does (a missing palette is otherwise made in silence).
-std::string data_file_made_line(std::string_view program, std::string_view name,
-                                const std::filesystem::path& folder, std::string_view hint);
+// The names in `folder` that are `name` under another case, in order (a file copied from a
+// medium that keeps no case arrives as "veld1.gfx").
+std::vector<std::string> names_in_other_case(const std::filesystem::path& folder,
+                                             std::string_view name);
 
 // Whether `a` and `b` name one file: the same device and inode, or, while either is not there yet,
 // the same place once links are followed. Character devices (/dev/null, a terminal) are never the
@@ -70,10 +57,5 @@ bool names_same_file(const std::filesystem::path& a, const std::filesystem::path
 // /home/me/show", "the data folder /home/me/show"); empty when it names none of them. A palette
 // not there yet counts too: the show makes it.
 std::string data_input_named_by(const std::filesystem::path& output);
-
-// From now on a data file that fails to load is told in that line on standard error, after the
-// report, with the current folder (the one entered now, should it be gone by then); so is a
-// palette made while another case of its name is there.
-void tell_data_file_faults_on_stderr(std::string program, std::string hint);
 
 }  // namespace veldorin::platform

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/data_file_report.h"
 #include "platform/data_folder.h"
 #include "platform/live_host.h"
 #include "platform/message_text.h"
@@ -260,7 +261,7 @@ int main(int argc, char** argv) {
       return USAGE_ERROR;
     }
   }
-  veldorin::platform::tell_data_file_faults_on_stderr(
+  veldorin::tell_data_file_faults_on_stderr(
       "veldorin", "run the show in the folder of its data files, or give --data DIR");
   return veldorin::platform::run_on_live_host(
       [looping = live.loop](veldorin::platform::Host& host) {

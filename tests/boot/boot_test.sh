@@ -78,8 +78,7 @@ read -r -a words <<<"${command/ \/usr\/bin\/veldorin / $root/usr/bin/veldorin }"
 
 mkdir "$work/data"
 "$write_data" "$work/data" || { echo "FAIL: cannot write the data files"; exit 1; }
-"$root/usr/bin/veldorin-render" --dir "$work/data" --quiet --snapshot 8="$work/faded.png" \
-  --snapshot 30="$work/later.png" || { echo "FAIL: the packaged render tool made no frames"; exit 1; }
+render_frames "$root/usr/bin/veldorin-render" "$work/data"
 chmod -R a+rX "$work"
 
 # cage's output: the X window it opens, 1024 x 768 (4:3: the picture fills it).
@@ -131,13 +130,7 @@ kiosk_run() {  # HOW [NAME=VALUE...]: the kiosk's command in the data folder, ch
 matches_render_within() {
   local id=$1 limit=$2 differ=""
   for _ in $(seq $((limit * 4))); do
-    if xwd -id "$id" -silent >"$work/shot.xwd" 2>/dev/null &&
-      convert "$work/shot.xwd" -filter point -resize '320x200!' "$work/centres.png" 2>/dev/null; then
-      for frame in faded later; do
-        differ=$(compare -metric AE "$work/centres.png" "$work/$frame.png" null: 2>&1)
-        [ "$differ" = 0 ] && return 0
-      done
-    fi
+    shot_is_render_frame "$id" && return 0
     sleep 0.25
   done
   echo "$differ screen pixels differ from the render tool's frame"

@@ -176,6 +176,9 @@ TEST(UsageErrors, TheBenchesRefuseWhatTheyOnceReadAsZero) {
       {"veldorin-live-bench", {"--bogus"}, "unknown option '--bogus'"},
       {"veldorin-live-bench", {"--trace", "t"}, "'--trace' needs '--show'"},
       {"veldorin-live-bench", {"--jingle", "--show"}, "'--show' and '--jingle' do not go together"},
+      {"veldorin-periods-show", {"--data", "d"}, "'--periods' is needed"},
+      {"veldorin-periods-show", {"--periods"}, "option '--periods' needs a value"},
+      {"veldorin-periods-show", {"--periods=p", "--sound"}, "unknown option '--sound'"},
   });
 }
 #endif

@@ -29,23 +29,16 @@ const std::vector<Rule> RULES = {
     {"platform/", {"host/", "show/"}},
 };
 
-// The arrows that still point up, each an include of one file, kept on purpose until it moves.
+// An arrow that still points up, an include of one file, kept on purpose until it moves.
 struct Exception {
   std::string file;
   std::string include;
   std::string reason;
 };
 
-const std::vector<Exception> EXCEPTIONS = {
-    {"platform/data_folder.cpp", "host/errors.h",
-     "a data file the host cannot open is reported with the show's error numbers and messages"},
-    {"platform/data_folder.cpp", "host/data_file_fault.h",
-     "the host records which data file failed and why, for the report the fatal path writes"},
-    {"platform/data_folder.h", "host/data_file_fault.h",
-     "the reason a data file failed is told in the fault's own terms (the loaders' stat and read)"},
-    {"platform/web/web_exports.cpp", "show/show_driver.h",
-     "the web page's entry point starts the show through run_program, as main does natively"},
-};
+// None is left: every room calls only downward. An arrow that must stay for a while is named here
+// with its reason, and the test below sees that it still exists.
+const std::vector<Exception> EXCEPTIONS = {};
 
 struct UpwardInclude {
   std::string file;  // relative to src/
@@ -61,8 +54,9 @@ bool starts_with(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
 
-// Every quoted include in the C++ files under `src` that breaks a rule, exceptions aside.
-std::vector<UpwardInclude> upward_includes(const fs::path& src) {
+// Every quoted include in the C++ files under `src` that breaks a rule, `exceptions` aside.
+std::vector<UpwardInclude> upward_includes(const fs::path& src,
+                                           const std::vector<Exception>& exceptions) {
   static const std::regex include_line(R"(^\s*#\s*include\s*"([^"]+)\")");
   std::vector<UpwardInclude> found;
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
@@ -81,7 +75,7 @@ std::vector<UpwardInclude> upward_includes(const fs::path& src) {
             std::any_of(rule.forbidden.begin(), rule.forbidden.end(),
                         [&](const std::string& f) { return starts_with(include, f); });
         const bool excepted =
-            std::any_of(EXCEPTIONS.begin(), EXCEPTIONS.end(),
+            std::any_of(exceptions.begin(), exceptions.end(),
                         [&](const Exception& e) { return e.file == file && e.include == include; });
         if (breaks && !excepted) found.push_back({file, include});
       }
@@ -96,7 +90,7 @@ std::vector<UpwardInclude> upward_includes(const fs::path& src) {
 const fs::path SOURCE_SRC = fs::path(VELDORIN_SOURCE_DIR) / "src";
 
 TEST(IncludeLayers, NoFileOfALowerRoomIncludesAHigherOne) {
-  EXPECT_EQ(upward_includes(SOURCE_SRC), std::vector<UpwardInclude>{});
+  EXPECT_EQ(upward_includes(SOURCE_SRC, EXCEPTIONS), std::vector<UpwardInclude>{});
 }
 
 // An exception that no longer matches an include is a list that has stopped saying the truth:
@@ -131,13 +125,15 @@ TEST(IncludeLayers, FindsAPlantedUpwardInclude) {
   plant("platform/sdl/live_host.cpp", "#include \"platform/host.h\"\n#include \"host/idle.h\"\n");
   plant("platform/data_folder.cpp", "#include \"host/errors.h\"\n#include \"host/random.h\"\n");
   plant("show/show_driver.cpp", "#include \"sound/tone_queue.h\"\n#include \"host/idle.h\"\n");
-  EXPECT_EQ(upward_includes(src), (std::vector<UpwardInclude>{
-                                      {"display/screen.h", "show/timing.h"},
-                                      {"host/keyboard.cpp", "show/show_driver.h"},
-                                      {"platform/data_folder.cpp", "host/random.h"},
-                                      {"platform/sdl/live_host.cpp", "host/idle.h"},
-                                      {"sound/tone_queue.cpp", "show/scroll.h"},
-                                  }));
+  const std::vector<Exception> excepted = {
+      {"platform/data_folder.cpp", "host/errors.h", "planted"}};
+  EXPECT_EQ(upward_includes(src, excepted), (std::vector<UpwardInclude>{
+                                                {"display/screen.h", "show/timing.h"},
+                                                {"host/keyboard.cpp", "show/show_driver.h"},
+                                                {"platform/data_folder.cpp", "host/random.h"},
+                                                {"platform/sdl/live_host.cpp", "host/idle.h"},
+                                                {"sound/tone_queue.cpp", "show/scroll.h"},
+                                            }));
 }
 
 }  // namespace

@@ -2,24 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "host/errors.h"
 #include "support/scratch_dir.h"
 
 namespace veldorin::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-void touch(const fs::path& file) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << "x";
-}
 
 class DataFolder : public ::testing::Test {
  protected:
@@ -70,57 +62,15 @@ TEST_F(DataFolder, TheInstalledFolderIsShareVeldorinBesideTheProgramsFolderWhenI
   EXPECT_EQ(platform::installed_data_folder(fs::path()), std::nullopt);
 }
 
-TEST_F(DataFolder, AFileThatFailedIsToldWithTheFolderAndANameThatDiffersOnlyInCase) {
-  const std::string hint = "run the show in the folder of its data files, or give --data DIR";
-  EXPECT_EQ(
-      platform::data_file_fault_line("veldorin", ERR_FILE_NOT_FOUND, "VELD1.GFX", root_, hint),
-      "veldorin: VELD1.GFX: no such file in " + root_.string() + "; " + hint);
+TEST_F(DataFolder, TheNamesThatDifferOnlyInCaseAreFoundInOrder) {
+  EXPECT_EQ(platform::names_in_other_case(root_, "VELD1.GFX"), std::vector<std::string>{});
+  touch(root_ / "VELD1.GFX");  // the name itself is no other case of it
   touch(root_ / "veld1.gfx");
-  EXPECT_EQ(
-      platform::data_file_fault_line("veldorin", ERR_FILE_NOT_FOUND, "VELD1.GFX", root_, hint),
-      "veldorin: VELD1.GFX: no such file in " + root_.string() +
-          ", which holds veld1.gfx (the show asks for the name as VELD1.GFX); " + hint);
-  // A name that only differs in case is no answer to a file that is there but refused.
-  fs::create_directory(root_ / "VELD2.GFX");
-  touch(root_ / "veld2.gfx");
-  EXPECT_EQ(platform::data_file_fault_line("x", ERR_PATH_FILE_ACCESS, "VELD2.GFX", root_, "h"),
-            "x: VELD2.GFX: a folder, not a file in " + root_.string() + "; h");
-}
-
-// The reports share their numbers among several causes; the line gives the true one from what the
-// loader saw: the system's error of the open or read, what was being placed, a folder gone.
-TEST_F(DataFolder, TheLineGivesTheTrueReasonBehindTheReportsNumber) {
-  touch(root_ / "VELD1.GFX");
-  struct Case {
-    std::uint8_t number;
-    const char* placing;
-    int system_error;
-    std::string reason;
-  };
-  const Case cases[] = {
-      {ERR_FILE_NOT_FOUND, "", ELOOP, "a loop of links"},
-      {ERR_FILE_NOT_FOUND, "", EMFILE, "cannot be opened: Too many open files"},
-      {ERR_BAD_FILE_MODE, "", EIO, "cannot be read: Input/output error"},
-      {ERR_BAD_FILE_MODE, "", 0, "shorter than its header says"},
-      {ERR_ILLEGAL_FUNCTION_CALL, "strip 7 of 160", 0,
-       "holds strip 7 of 160 that does not fit its place on the screen"},
-      {ERR_ILLEGAL_FUNCTION_CALL, "", 0, "holds more than the show has room for"},
-  };
-  for (const Case& c : cases) {
-    DataFileFault fault;
-    fault.number = c.number;
-    fault.name = "VELD1.GFX";
-    fault.placing = c.placing;
-    fault.system_error = c.system_error;
-    EXPECT_EQ(platform::data_file_fault_line("x", fault, root_, "h"),
-              "x: VELD1.GFX: " + c.reason + " in " + root_.string() + "; h");
-  }
-  // The folder removed while the show ran: it is named, not "." nor a file missing in it.
-  const fs::path gone = root_ / "gone";
-  fs::create_directory(gone);
-  fs::remove(gone);
-  EXPECT_EQ(platform::data_file_fault_line("x", ERR_FILE_NOT_FOUND, "VELD2.GFX", gone, "h"),
-            "x: VELD2.GFX: the folder " + gone.string() + " is gone; h");
+  touch(root_ / "Veld1.Gfx");
+  touch(root_ / "veld1.gfx.old");
+  EXPECT_EQ(platform::names_in_other_case(root_, "VELD1.GFX"),
+            (std::vector<std::string>{"Veld1.Gfx", "veld1.gfx"}));
+  EXPECT_EQ(platform::names_in_other_case(root_ / "none", "VELD1.GFX"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -56,6 +57,12 @@ inline std::filesystem::path make_scratch_dir(const std::string& prefix) {
   }
   scratch_dirs().add(pattern);
   return pattern;
+}
+
+// A small file at `file`, its folders made first: for a test that needs a name to be there.
+inline void touch(const std::filesystem::path& file) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << "x";
 }
 
 }  // namespace veldorin::testing

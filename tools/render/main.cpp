@@ -14,6 +14,7 @@
 
 #include "child_process.h"
 #include "ending_host.h"
+#include "host/data_file_report.h"
 #include "options.h"
 #include "output_file.h"
 #include "outputs.h"
@@ -179,8 +180,8 @@ int main(int argc, char** argv) {
     std::cerr << "veldorin-render: " << input << "\n";
     return 2;
   }
-  platform::tell_data_file_faults_on_stderr("veldorin-render",
-                                            "give --dir DIR, the folder of the show's data files");
+  tell_data_file_faults_on_stderr("veldorin-render",
+                                  "give --dir DIR, the folder of the show's data files");
 
   // Making a video or frames takes a while; on a terminal a line shows how far it has come.
   std::optional<render::ProgressBar> progress;

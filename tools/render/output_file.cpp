@@ -18,58 +18,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using platform::folder_of;
+using platform::write_all;
+
 constexpr std::size_t BUFFER_BYTES = 1 << 16;
-
-std::string folder_of(const std::string& path) {
-  const fs::path parent = fs::path(path).parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
-}
-
-// Every byte, or false with errno set.
-bool write_all(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, bytes, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (put == 0) {
-      errno = EIO;
-      return false;
-    }
-    bytes += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
 
 }  // namespace
 
-std::string resolved_output_path(const std::string& path) {
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(path, ec);
-  if (ec) return path;
-  const fs::path resolved = fs::weakly_canonical(absolute, ec);
-  return ec ? absolute.string() : resolved.string();
-}
-
 std::string temporary_file(const std::string& folder, const std::string& name,
                            const std::string& suffix, int& error) {
-  std::string hidden =
-      (fs::path(folder) /
-       ("." + platform::name_fitting_hidden(folder, name, suffix) + ".XXXXXX" + suffix))
-          .string();
+  std::string hidden;
   // The name is looked after before the file exists, so that an interrupt never leaves it.
   InterruptsHeld held;
-  const int fd = ::mkstemps(hidden.data(), static_cast<int>(suffix.size()));
+  const int fd = platform::make_hidden_file(folder, name, suffix, hidden);
   if (fd < 0) {
     error = errno;
     return {};
   }
-  // As any file the tool writes: readable by others as the umask allows, not private.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
   ::close(fd);
   if (!remove_on_interrupt(hidden)) {
     // Only names that the clean-up can hold are made, so that none can be left behind.
@@ -81,7 +46,7 @@ std::string temporary_file(const std::string& folder, const std::string& name,
 }
 
 OutputFile::OutputFile(std::string what, std::string path)
-    : what_(std::move(what)), path_(std::move(path)), target_(resolved_output_path(path_)) {}
+    : what_(std::move(what)), path_(std::move(path)), target_(platform::followed_path(path_)) {}
 
 OutputFile::~OutputFile() {
   if (!committed_) abandon();
@@ -119,26 +84,16 @@ bool OutputFile::keep_identity(int fd) {
 }
 
 bool OutputFile::open() {
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return fail("it is a folder");
-    direct_ = !S_ISREG(st.st_mode);
-    if (!direct_) {
-      if (const std::string refusal = platform::refusal_to_replace(target_, st);
-          !refusal.empty() && !replace_read_only_files) {
-        return fail(refusal + " (give --force to replace it)");
-      }
-      replacing_ = true;
-      replaced_ = st;
-    }
-  } else if (errno != ENOENT) {
-    return fail_errno(errno);
+  platform::OutputTarget found;
+  if (std::string why; !platform::look_at_target(target_, found, why)) return fail(why);
+  if (!found.refusal.empty() && !replace_read_only_files) {
+    return fail(found.refusal + " (give --force to replace it)");
   }
+  direct_ = found.direct;
+  replacing_ = found.replacing;
+  replaced_ = found.replaced;
   if (direct_) {
-    // A FIFO waits here for its reader, as any writer into one does.
-    do {
-      fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
+    fd_ = platform::open_direct(target_);
     if (fd_ < 0) return fail_errno(errno);
   } else {
     int error = 0;

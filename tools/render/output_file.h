@@ -73,9 +73,6 @@ class OutputFile {
 // Whether read-only files at an output's name are replaced (--force), for every output from now on.
 void replace_read_only(bool replace);
 
-// The file `path` names, followed through links; `path` itself when it names nothing yet.
-std::string resolved_output_path(const std::string& path);
-
 // An unused hidden name in `folder` made from `name`, ending in `suffix`; the file is made empty,
 // with the modes any new file of the tool gets, and is removed should the tool be interrupted.
 // Empty, with the system's error number in `error`, when the folder cannot be written.

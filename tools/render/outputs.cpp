@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/data_folder.h"
+#include "platform/output_place.h"
 #include "platform/speaker_synth.h"
 #include "png_writer.h"
 #include "wav_writer.h"
@@ -93,7 +94,7 @@ std::string shared_output_file(const Options& options) {
       id.device = st.st_dev;
       id.inode = st.st_ino;
     }
-    id.place = resolved_output_path(output.path);
+    id.place = platform::followed_path(output.path);
     for (std::size_t i = 0; i < seen.size(); ++i) {
       const Identity& other = seen[i];
       if (other.place.empty()) continue;
@@ -242,7 +243,8 @@ void Outputs::write_picture(const TimedFile& file, bool snapshot,
   std::vector<std::uint8_t> bytes;
   if (snapshot) {
     std::string why;
-    if (!png::encode_png(320, 200, snapshot_rgb(source), bytes, why)) {
+    if (!png::encode_png(platform::SCREEN_WIDTH, platform::SCREEN_HEIGHT, snapshot_rgb(source),
+                         bytes, why)) {
       out.fail(why);
       tell(out.error());
       return;

@@ -4,11 +4,13 @@
 // of rows where the scene stands, at the same shape of pixel.
 #pragma once
 
+#include "platform/host.h"
+
 namespace veldorin::render {
 
-inline constexpr int SCREEN_WIDTH = 320;
-inline constexpr int SCREEN_HEIGHT = 200;
-inline constexpr int SCREEN_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
+using platform::SCREEN_HEIGHT;
+using platform::SCREEN_PIXELS;
+using platform::SCREEN_WIDTH;
 
 // The scene's pictures stand in rows 50 to 149 and the caption in rows 96 to 103; above and below
 // the band the screen stays black for the whole show.

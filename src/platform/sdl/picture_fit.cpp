@@ -13,9 +13,6 @@ int ceil_div(int a, int b) {
   return (a + b - 1) / b;
 }
 
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 200;
-
 // How far a pixel `across` wide and `down` tall is from the screen pixel's shape, as the ratio of
 // the larger to the smaller of the two shapes (1 is exact): too wide and too tall count alike.
 double shape_error(int across, int down) {

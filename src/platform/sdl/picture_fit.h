@@ -3,6 +3,8 @@
 // with black bars on the two sides that are left over.
 #pragma once
 
+#include "platform/host.h"
+
 namespace veldorin::platform {
 
 struct PixelSize {
@@ -18,8 +20,8 @@ struct PixelRect {
 };
 
 // The picture at its 4:3 shape, one unit per screen column.
-inline constexpr int PICTURE_WIDTH = 320;
-inline constexpr int PICTURE_HEIGHT = 240;
+inline constexpr int PICTURE_WIDTH = SCREEN_WIDTH;
+inline constexpr int PICTURE_HEIGHT = SCREEN_WIDTH * 3 / 4;
 
 // The size a new window opens at: the largest whole multiple of 320 x 240 that leaves a
 // comfortable margin of the usable desktop, and never less than 320 x 240. At whole-number

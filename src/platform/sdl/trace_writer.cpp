@@ -23,37 +23,6 @@ constexpr std::size_t HAND_OFF_BYTES = 64 * 1024;
 // The trace being written, for a way out that skips the show's own end.
 std::atomic<TraceWriter*> open_trace{nullptr};
 
-// Every byte, or false with errno set.
-bool write_all(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, bytes, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (put == 0) {
-      errno = EIO;
-      return false;
-    }
-    bytes += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
-std::string folder_of(const std::string& path) {
-  const fs::path parent = fs::path(path).parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
-}
-
-std::string followed(const std::string& path) {
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(path, ec);
-  if (ec) return path;
-  const fs::path resolved = fs::weakly_canonical(absolute, ec);
-  return ec ? absolute.string() : resolved.string();
-}
-
 }  // namespace
 
 TraceWriter::~TraceWriter() {
@@ -67,54 +36,31 @@ bool TraceWriter::open(const std::string& path, std::string& why) {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   path_ = path;
-  target_ = followed(path);
-  struct stat st {};
-  bool direct = false;
-  if (::stat(target_.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      why = "it is a folder";
-      return false;
-    }
-    direct = !S_ISREG(st.st_mode);
-    if (!direct) {
-      if (const std::string refusal = refusal_to_replace(target_, st); !refusal.empty()) {
-        why = refusal;
-        return false;
-      }
-      replacing_ = true;
-      replaced_ = st;
-    }
-  } else if (errno != ENOENT) {
-    why = std::strerror(errno);
+  target_ = followed_path(path);
+  OutputTarget found;
+  if (!look_at_target(target_, found, why)) return false;
+  if (!found.refusal.empty()) {
+    why = found.refusal;
     return false;
   }
-  if (direct) {
-    // A FIFO waits here for its reader, as any writer into one does.
-    do {
-      fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
+  replacing_ = found.replacing;
+  replaced_ = found.replaced;
+  if (found.direct) {
+    fd_ = open_direct(target_);
     if (fd_ < 0) {
       why = std::strerror(errno);
       return false;
     }
   } else {
     const std::string folder = folder_of(target_);
-    const std::string name = fs::path(target_).filename().string();
-    hidden_ =
-        (fs::path(folder) / ("." + name_fitting_hidden(folder, name, "") + ".XXXXXX")).string();
-    fd_ = ::mkostemp(hidden_.data(), O_CLOEXEC);
+    fd_ = make_hidden_file(folder, fs::path(target_).filename().string(), "", hidden_);
     if (fd_ < 0) {
       why = "cannot make a file in " + folder + ": " + std::strerror(errno);
       hidden_.clear();
       return false;
     }
-    // As any file the show writes: readable by others as the umask allows; a file replaced
-    // keeps its own mode and owner.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const bool moded =
-        replacing_ ? keep_mode_and_owner(fd_, replaced_) : ::fchmod(fd_, 0666 & ~mask) == 0;
-    if (!moded) {
+    // A file replaced keeps its own mode and owner.
+    if (replacing_ && !keep_mode_and_owner(fd_, replaced_)) {
       why = std::strerror(errno);
       give_up();
       return false;

@@ -11,8 +11,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
+#include "platform/host.h"
+#include "platform/option_reader.h"
 #include "platform/wayland/evdev_usage.h"
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
@@ -122,7 +125,8 @@ bool WaylandToplevel::open(Size size, const char* title, std::string& why) {
   xdg_toplevel_add_listener(toplevel_, &TOPLEVEL, this);
   xdg_toplevel_set_title(toplevel_, title);
   xdg_toplevel_set_app_id(toplevel_, "veldorin");
-  xdg_toplevel_set_min_size(toplevel_, 320, 240);
+  // The smallest window: the 4:3 picture at one unit per screen column.
+  xdg_toplevel_set_min_size(toplevel_, SCREEN_WIDTH, SCREEN_WIDTH * 3 / 4);
   if (decorations_ != nullptr) {
     // The compositor's own title bar and borders where it draws them; without that protocol the
     // window is a plain one, as a full-screen show mostly is anyway.
@@ -499,9 +503,10 @@ void WaylandToplevel::apply_pointer() {
   // when there is none).
   if (cursor_theme_ == nullptr) {
     const char* theme = std::getenv("XCURSOR_THEME");
+    // A size the variable gives badly (not a number, 0, absurdly large) is the default's.
     const char* size = std::getenv("XCURSOR_SIZE");
-    const int pixels =
-        (size != nullptr && std::atoi(size) > 0 ? std::atoi(size) : CURSOR_SIZE) * scale_;
+    const auto asked = size != nullptr ? whole_number(size, 1, 512) : std::nullopt;
+    const int pixels = static_cast<int>(asked.value_or(CURSOR_SIZE)) * scale_;
     cursor_theme_ = wl_cursor_theme_load(theme, pixels, shm_);
   }
   wl_cursor* cursor = nullptr;

@@ -1,4 +1,5 @@
-// The functions the page calls: start the show, hand it keys, and read the frame to draw.
+// The host's side of the page's calls: the run of a show (its entry point is show/web_main.cpp),
+// the keys handed to it, and the frames to draw.
 #include <emscripten.h>
 
 #include <exception>
@@ -6,8 +7,8 @@
 
 #include "platform/key_translation.h"
 #include "platform/web/page_bridge.h"
+#include "platform/web/page_run.h"
 #include "platform/web/web_host.h"
-#include "show/show_driver.h"
 
 namespace {
 
@@ -31,17 +32,15 @@ constexpr int MOD_NUM_LOCK = 8;
 
 }  // namespace
 
-extern "C" {
-
-// Runs the show from a fresh program state and returns its exit status when it has ended. The
-// time base starts at `start_ms` of the page's clock. Every run is a clean start.
-EMSCRIPTEN_KEEPALIVE int web_run(double start_ms, int tracing) {
+// The page's entry point hands the show to this; every run is a clean start.
+int veldorin::platform::run_on_page(double start_ms, bool tracing,
+                                    const std::function<int(Host&)>& program) {
   if (running != nullptr) return 1;  // one show at a time
-  WebHost host(start_ms, tracing != 0, frames);
+  WebHost host(start_ms, tracing, frames);
   running = &host;
   int status = 1;
   try {
-    status = veldorin::run_program(*running);
+    status = program(*running);
   } catch (const std::exception& e) {
     report(std::string("internal error: ") + e.what() + "\r\n");
   } catch (...) {
@@ -50,6 +49,8 @@ EMSCRIPTEN_KEEPALIVE int web_run(double start_ms, int tracing) {
   running = nullptr;
   return status;
 }
+
+extern "C" {
 
 // A key pressed on the page: its HID usage, the modifier bits and the lower-case letter the
 // layout puts on the key (0 for none). Returns 0 when the press gives nothing, 1 when it gave a

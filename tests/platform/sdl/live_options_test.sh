@@ -20,8 +20,7 @@ here=$(dirname "$(realpath "$0")")
 
 mkdir "$work/data"
 "$write_data" "$work/data" || { echo "FAIL: cannot write the data files"; exit 1; }
-"$render" --dir "$work/data" --quiet --snapshot 8="$work/faded.png" --snapshot 30="$work/later.png" ||
-  { echo "FAIL: the render tool made no frames"; exit 1; }
+render_frames "$render" "$work/data"
 
 start_show() {
   (cd "$work/data" && exec "$veldorin" --mute "$@" </dev/null >"$work/out" 2>"$work/err") &

@@ -20,8 +20,7 @@ here=$(dirname "$(realpath "$0")")
 
 mkdir "$work/data"
 "$write_data" "$work/data" || { echo "FAIL: cannot write the data files"; exit 1; }
-"$render" --dir "$work/data" --quiet --snapshot 8="$work/faded.png" --snapshot 30="$work/later.png" ||
-  { echo "FAIL: the render tool made no frames"; exit 1; }
+render_frames "$render" "$work/data"
 
 # The show on Wayland itself, keys from the window; as in the other Wayland tests a sanitizer
 # build's leak check takes whole allocation stacks.

@@ -16,37 +16,11 @@ for tool in pulseaudio pactl parecord python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 
-# Everything the server keeps lives in the scratch folder, so that it runs as root too and meets
-# no other test's server; no client starts a server of its own, and no session bus is started.
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR/pulse" "$XDG_CONFIG_HOME/pulse" "$work/data"
-chmod 700 "$XDG_RUNTIME_DIR" "$XDG_RUNTIME_DIR/pulse"
-echo "autospawn = no" >"$XDG_CONFIG_HOME/pulse/client.conf"
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
-server_pid="" record_pid=""
-stop_server() {
-  [ -n "$record_pid" ] && kill "$record_pid" 2>/dev/null
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null
-    for _ in $(seq 50); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$server_pid" 2>/dev/null
-  fi
-}
-trap 'stop_server; cleanup' EXIT
+. "$here/sound_session.sh"
 
-cat >"$work/server.pa" <<'PA'
-load-module module-native-protocol-unix
-load-module module-null-sink sink_name=show_sink rate=48000 channels=1
-set-default-sink show_sink
-PA
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit -F "$work/server.pa" \
-  >"$work/pulseaudio.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 200); do
-  pactl info >/dev/null 2>&1 && break
-  sleep 0.1
-done
-pactl info >/dev/null 2>&1 || { echo "FAIL: pulseaudio did not start"; tail -n 5 "$work/pulseaudio.log"; exit 1; }
+mkdir "$work/data"
+start_pulseaudio
+server_answers || { echo "FAIL: pulseaudio did not start"; tail -n 5 "$work/pulseaudio.log"; exit 1; }
 "$write_data" "$work/data" || { echo "FAIL: cannot write the data files"; exit 1; }
 export SDL_AUDIODRIVER=pulseaudio
 

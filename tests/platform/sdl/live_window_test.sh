@@ -17,10 +17,7 @@ here=$(dirname "$(realpath "$0")")
 mkdir "$work/data"
 "$write_data" "$work/data" || { echo "FAIL: cannot write the data files"; exit 1; }
 # The screen after the fade-in, and after the scroll's touch-up (the band's last column).
-if [ -n "$render" ]; then
-  "$render" --dir "$work/data" --quiet --snapshot 8="$work/faded.png" --snapshot 30="$work/later.png" ||
-    { echo "FAIL: the render tool made no frames"; exit 1; }
-fi
+render_frames "$render" "$work/data"
 
 # Starts the show in the data folder with standard input from the file given.
 start_show() {

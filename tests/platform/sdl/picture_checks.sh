@@ -1,6 +1,30 @@
 # Shared by the live host's end-to-end tests: what a window shows, read from screenshots. Sourced
 # after x_session.sh; `render`, when not empty, is the render tool, whose frames faded.png and
-# later.png in `work` the window's picture is compared with.
+# later.png in `work` (made by render_frames) the window's picture is compared with.
+
+# The render tool's frames a window's picture is compared with, from the data files in DATA:
+# faded.png after the fade-in and later.png after the scroll's touch-up (the band's last column).
+# Usage: render_frames RENDER DATA; nothing is made when RENDER is empty, and the test ends (a
+# failure) when the tool makes no frames.
+render_frames() {
+  [ -z "$1" ] && return 0
+  "$1" --dir "$2" --quiet --snapshot 8="$work/faded.png" --snapshot 30="$work/later.png" ||
+    { echo "FAIL: the render tool $1 made no frames"; exit 1; }
+}
+
+# True when window ID's picture (the rectangle CROP of it, WxH+X+Y, when given), taken at the
+# centre of each screen pixel, is faded.png or later.png exactly. Sets `differ` to the number of
+# screen pixels that differ from the last frame compared, for the caller's message.
+shot_is_render_frame() {
+  xwd -id "$1" -silent >"$work/shot.xwd" 2>/dev/null &&
+    convert "$work/shot.xwd" ${2:+-crop "$2" +repage} -filter point -resize '320x200!' \
+      "$work/centres.png" 2>/dev/null || return 1
+  for frame in faded later; do
+    differ=$(compare -metric AE "$work/centres.png" "$work/$frame.png" null: 2>&1)
+    [ "$differ" = 0 ] && return 0
+  done
+  return 1
+}
 
 # Mean red, green and blue (0..255) of a rectangle of the window: x y width height.
 mean_colour() {
@@ -57,14 +81,7 @@ matches_render() {
   for _ in $(seq 20); do
     size=$(window_size "$id")
     picture_place ${size% *} ${size#* }
-    if xwd -id "$id" -silent >"$work/shot.xwd" 2>/dev/null &&
-      convert "$work/shot.xwd" -crop "${pw}x${ph}+${px}+${py}" +repage -filter point \
-        -resize '320x200!' "$work/centres.png" 2>/dev/null; then
-      for frame in faded later; do
-        differ=$(compare -metric AE "$work/centres.png" "$work/$frame.png" null: 2>&1)
-        [ "$differ" = 0 ] && return 0
-      done
-    fi
+    shot_is_render_frame "$id" "${pw}x${ph}+${px}+${py}" && return 0
     sleep 0.25
   done
   echo "at $size: $differ screen pixels differ from the render tool's frame"

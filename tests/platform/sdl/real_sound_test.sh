@@ -38,60 +38,22 @@ for tool in $needs; do
   command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 
-# Everything the servers keep lives in the scratch folder, so that they run as root too and meet
-# no other test's servers.
-export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR/pulse" "$XDG_CONFIG_HOME/pulse" "$work/data"
-chmod 700 "$XDG_RUNTIME_DIR" "$XDG_RUNTIME_DIR/pulse"
-# The clients (pactl, parecord, the show) never start a server of their own: waiting for the
-# test's, they would race it for its folder or leave one behind.
-echo "autospawn = no" >"$XDG_CONFIG_HOME/pulse/client.conf"
-# A session bus of the test's own for PipeWire; for PulseAudio none at all, so that nothing starts
-# one on its own and leaves it behind.
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
-server_pids=()
-stop_servers() {
-  [ -n "${record_pid:-}" ] && kill "$record_pid" 2>/dev/null
-  for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${server_pids[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null
-  done
-}
-trap 'stop_servers; cleanup' EXIT
-
-start() {  # NAME ARGS...: a server in the background, its output in the scratch folder
-  local name=$1
-  shift
-  "$@" >"$work/$name.log" 2>&1 &
-  server_pids+=($!)
-}
+. "$here/sound_session.sh"
+mkdir "$work/data"
 
 if [ "$server" = disk ]; then
   :
 elif [ "$server" = pipewire ] || [ "$server" = pipewire-pulse ]; then
-  start dbus dbus-daemon --session --nofork --address="unix:path=$work/bus"
+  start_server dbus dbus-daemon --session --nofork --address="unix:path=$work/bus"
   export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/bus
   for _ in $(seq 100); do [ -S "$work/bus" ] && break; sleep 0.1; done
-  start pipewire pipewire
-  start wireplumber wireplumber
-  start pipewire-pulse pipewire-pulse
+  start_server pipewire pipewire
+  start_server wireplumber wireplumber
+  start_server pipewire-pulse pipewire-pulse
 else
-  cat >"$work/server.pa" <<'EOF'
-load-module module-native-protocol-unix
-load-module module-null-sink sink_name=show_sink rate=48000 channels=1
-set-default-sink show_sink
-EOF
-  start pulseaudio pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
-    -F "$work/server.pa"
+  start_pulseaudio
 fi
-ready=""
-for _ in $(seq 200); do
-  [ "$server" = disk ] && { ready=1; break; }
-  pactl info >/dev/null 2>&1 && { ready=1; break; }
-  sleep 0.1
-done
-if [ -z "$ready" ]; then
+if [ "$server" != disk ] && ! server_answers; then
   echo "FAIL: the $server server did not start"
   tail -n 5 "$work"/*.log
   exit 1

@@ -48,8 +48,7 @@ fi
 program="$prefix/bin/veldorin"
 # The test's data in the installed data folder, where the daemon's programs find it.
 "$write_data" "$prefix/share/veldorin" || { echo "FAIL: cannot write the data files"; exit 1; }
-"$render" --dir "$prefix/share/veldorin" --quiet --snapshot 8="$work/faded.png" \
-  --snapshot 30="$work/later.png" || { echo "FAIL: the render tool made no frames"; exit 1; }
+render_frames "$render" "$prefix/share/veldorin"
 
 home="$place/home"
 mkdir "$home"

@@ -44,10 +44,7 @@ trap '[ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null; stop_stand_in;
 
 mkdir "$work/data"
 "$write_data" "$work/data" || { echo "FAIL: cannot write the data files"; exit 1; }
-if [ -n "$render" ]; then
-  "$render" --dir "$work/data" --quiet --snapshot 8="$work/faded.png" --snapshot 30="$work/later.png" ||
-    { echo "FAIL: the render tool made no frames"; exit 1; }
-fi
+render_frames "$render" "$work/data"
 
 # A session bus of the test's own, in its scratch folder.
 cat >"$work/bus.conf" <<CONF

@@ -105,14 +105,7 @@ output_matches_render() {
   local x=$1 y=$2 w=$3 h=$4 limit=$5 differ=""
   picture_place "$w" "$h"
   for _ in $(seq $((limit * 4))); do
-    if xwd -id "$output" -silent >"$work/output.xwd" 2>/dev/null &&
-      convert "$work/output.xwd" -crop "${pw}x${ph}+$((x + px))+$((y + py))" +repage \
-        -filter point -resize '320x200!' "$work/centres.png" 2>/dev/null; then
-      for frame in faded later; do
-        differ=$(compare -metric AE "$work/centres.png" "$work/$frame.png" null: 2>&1)
-        [ "$differ" = 0 ] && return 0
-      done
-    fi
+    shot_is_render_frame "$output" "${pw}x${ph}+$((x + px))+$((y + py))" && return 0
     sleep 0.25
   done
   echo "at ${w}x$h: $differ screen pixels differ from the render tool's frame"
