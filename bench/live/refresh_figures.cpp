@@ -35,6 +35,26 @@ void report_refreshes(const std::vector<platform::PresentedFrame>& presented,
     if (i > 0 && paced[i].number < paced[i - 1].number) ++out_of_order;
     if (i > 0 && paced[i].refresh == paced[i - 1].refresh) ++skipped_refreshes;
   }
+  // How long before the refresh it was presented for each picture went to the display (that
+  // refresh's moment from the straight line): a late picture sent as early as the others were was
+  // taken late by the display; one sent late missed the display's own deadline.
+  const auto lead_ms = [&](const platform::PresentedFrame& p) {
+    const Cycles target_at = refreshes.refresh(p.target_refresh - first.refresh);
+    return static_cast<double>(target_at - p.sent_at) * 1000.0 / platform::GENERATOR_CLOCK_HZ;
+  };
+  double least_on_time_ms = 0;
+  bool any_on_time = false;
+  std::vector<double> late_leads;
+  for (const auto& p : paced) {
+    if (p.sent_at == platform::NEVER) continue;
+    const double lead = lead_ms(p);
+    if (p.refresh > p.target_refresh) {
+      late_leads.push_back(lead);
+    } else if (!any_on_time || lead < least_on_time_ms) {
+      least_on_time_ms = lead;
+      any_on_time = true;
+    }
+  }
   // Refresh by refresh: the frame on the screen against the newest changed frame due by then.
   std::int64_t matching = 0, behind = 0, ahead = 0;
   std::size_t shown = 0;
@@ -65,6 +85,15 @@ void report_refreshes(const std::vector<platform::PresentedFrame>& presented,
       static_cast<long long>(behind), static_cast<long long>(ahead),
       static_cast<long long>(out_of_order), static_cast<long long>(late),
       static_cast<long long>(latest), static_cast<long long>(skipped_refreshes));
+  if (any_on_time) {
+    std::printf(
+        "pictures sent before the refresh they were presented for: on time at least %.3f ms "
+        "before it",
+        least_on_time_ms);
+    for (const double lead : late_leads) std::printf("; a late one %.3f ms before it", lead);
+    std::printf("\n");
+    figures.emplace_back("refresh_least_on_time_lead_ms", std::to_string(least_on_time_ms));
+  }
   figures.emplace_back("refresh_hz", std::to_string(hz));
   figures.emplace_back("refresh_pictures", std::to_string(paced.size()));
   figures.emplace_back("refresh_count", std::to_string(refreshes_total));

@@ -24,6 +24,9 @@ struct PresentedFrame {
   // showed it at, as the display counts them; -1 otherwise.
   std::int64_t target_refresh = -1;
   std::int64_t refresh = -1;
+  // Presented at the display's refreshes: when the picture went to the display, on the time base,
+  // so that a picture shown after the refresh it was presented for tells whether it went late.
+  Cycles sent_at = NEVER;
 };
 
 // A period of samples the sound card asked for: when it asked (on the time base), the period's

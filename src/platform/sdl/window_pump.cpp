@@ -398,7 +398,7 @@ void WindowPump::present_paced() {
     for (auto it = on_its_way_.begin(); it != on_its_way_.end(); ++it) {
       if (it->serial != c.serial) continue;
       count_shown({it->number, it->cycle, seen_at_, static_cast<std::int64_t>(it->target),
-                   static_cast<std::int64_t>(c.msc)});
+                   static_cast<std::int64_t>(c.msc), it->sent_at});
       on_its_way_.erase(it);
       break;
     }
@@ -438,10 +438,11 @@ void WindowPump::present_paced() {
                                                refreshes_.refreshes_until(shows_at), 1));
   window_.present_at(target);
   present_outstanding_ = present.waiting();
-  const Cycles took = std::clamp<Cycles>(links_.time.now() - before, 0, MOST_DRAW_CYCLES);
+  const Cycles sent_at = links_.time.now();
+  const Cycles took = std::clamp<Cycles>(sent_at - before, 0, MOST_DRAW_CYCLES);
   draw_cycles_ = draw_cycles_ + (took - draw_cycles_) / 8;
   if (frame != nullptr) {
-    on_its_way_.push_back({present.last_serial(), frame->number, frame->cycle, target});
+    on_its_way_.push_back({present.last_serial(), frame->number, frame->cycle, target, sent_at});
   }
 }
 

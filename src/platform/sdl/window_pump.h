@@ -178,6 +178,7 @@ class WindowPump {
     std::int64_t number;
     Cycles cycle;
     std::uint64_t target;
+    Cycles sent_at;
   };
   std::vector<OnItsWay> on_its_way_;
 
