@@ -31,6 +31,14 @@ constexpr int PIPEWIRE_PERIOD_SAMPLES = 1024;
 // period there would be heard later than the delay, so it keeps 10 ms.
 constexpr int PULSE_PERIOD_SAMPLES = 480;
 
+// A change fixed at its moment must still reach the synthesis before the card asks for it.
+constexpr bool leaves_room_in_the_delay(int period_samples) {
+  return 2 * static_cast<Cycles>(period_samples) * GENERATOR_CLOCK_HZ / WANTED_RATE_HZ <
+         LIVE_OUTPUT_DELAY_CYCLES;
+}
+static_assert(leaves_room_in_the_delay(WANTED_PERIOD_SAMPLES));
+static_assert(leaves_room_in_the_delay(PIPEWIRE_PERIOD_SAMPLES));
+
 int period_samples_for(const char* driver) {
   if (driver != nullptr && std::strcmp(driver, "pipewire") == 0) return PIPEWIRE_PERIOD_SAMPLES;
   if (driver != nullptr && std::strcmp(driver, "pulseaudio") == 0) return PULSE_PERIOD_SAMPLES;
