@@ -43,6 +43,7 @@ void report_refreshes(const std::vector<platform::PresentedFrame>& presented,
     return static_cast<double>(target_at - p.sent_at) * 1000.0 / platform::GENERATOR_CLOCK_HZ;
   };
   double least_on_time_ms = 0;
+  std::int64_t least_on_time_number = -1;
   bool any_on_time = false;
   std::vector<double> late_leads;
   for (const auto& p : paced) {
@@ -52,6 +53,7 @@ void report_refreshes(const std::vector<platform::PresentedFrame>& presented,
       late_leads.push_back(lead);
     } else if (!any_on_time || lead < least_on_time_ms) {
       least_on_time_ms = lead;
+      least_on_time_number = p.number;
       any_on_time = true;
     }
   }
@@ -88,8 +90,8 @@ void report_refreshes(const std::vector<platform::PresentedFrame>& presented,
   if (any_on_time) {
     std::printf(
         "pictures sent before the refresh they were presented for: on time at least %.3f ms "
-        "before it",
-        least_on_time_ms);
+        "before it (frame %lld)",
+        least_on_time_ms, static_cast<long long>(least_on_time_number));
     for (const double lead : late_leads) std::printf("; a late one %.3f ms before it", lead);
     std::printf("\n");
     figures.emplace_back("refresh_least_on_time_lead_ms", std::to_string(least_on_time_ms));
