@@ -45,12 +45,23 @@ void report_refreshes(const std::vector<platform::PresentedFrame>& presented,
   double least_on_time_ms = 0;
   std::int64_t least_on_time_number = -1;
   bool any_on_time = false;
-  std::vector<double> late_leads;
+  std::vector<std::string> late_ones;
   for (const auto& p : paced) {
     if (p.sent_at == platform::NEVER) continue;
     const double lead = lead_ms(p);
     if (p.refresh > p.target_refresh) {
-      late_leads.push_back(lead);
+      // Counted from the last refresh the display had told of when the picture was begun.
+      const auto after_told = [&](Cycles at) {
+        return static_cast<double>(at - p.told_refresh_at) * 1000.0 / platform::GENERATOR_CLOCK_HZ;
+      };
+      char line[256];
+      std::snprintf(
+          line, sizeof line,
+          "; a late one (frame %lld) %.3f ms before it: after the refresh told before "
+          "it, the word of it taken at %.3f ms, drawing begun at %.3f ms, sent at %.3f ms",
+          static_cast<long long>(p.number), lead, after_told(p.word_taken_at),
+          after_told(p.began_at), after_told(p.sent_at));
+      late_ones.emplace_back(line);
     } else if (!any_on_time || lead < least_on_time_ms) {
       least_on_time_ms = lead;
       least_on_time_number = p.number;
@@ -92,7 +103,7 @@ void report_refreshes(const std::vector<platform::PresentedFrame>& presented,
         "pictures sent before the refresh they were presented for: on time at least %.3f ms "
         "before it (frame %lld)",
         least_on_time_ms, static_cast<long long>(least_on_time_number));
-    for (const double lead : late_leads) std::printf("; a late one %.3f ms before it", lead);
+    for (const std::string& late_one : late_ones) std::printf("%s", late_one.c_str());
     std::printf("\n");
     figures.emplace_back("refresh_least_on_time_lead_ms", std::to_string(least_on_time_ms));
   }

@@ -394,11 +394,13 @@ void WindowPump::present_paced() {
   XPresent& present = window_.x_present();
   for (const XPresent::Completion& c : present.take_completions()) {
     note_refresh(c.msc, c.ust_us);
+    word_taken_at_ = links_.time.now();
     if (!c.presented) continue;
     for (auto it = on_its_way_.begin(); it != on_its_way_.end(); ++it) {
       if (it->serial != c.serial) continue;
       count_shown({it->number, it->cycle, seen_at_, static_cast<std::int64_t>(it->target),
-                   static_cast<std::int64_t>(c.msc), it->sent_at});
+                   static_cast<std::int64_t>(c.msc), it->told_refresh_at, it->word_taken_at,
+                   it->began_at, it->sent_at});
       on_its_way_.erase(it);
       break;
     }
@@ -442,7 +444,8 @@ void WindowPump::present_paced() {
   const Cycles took = std::clamp<Cycles>(sent_at - before, 0, MOST_DRAW_CYCLES);
   draw_cycles_ = draw_cycles_ + (took - draw_cycles_) / 8;
   if (frame != nullptr) {
-    on_its_way_.push_back({present.last_serial(), frame->number, frame->cycle, target, sent_at});
+    on_its_way_.push_back({present.last_serial(), frame->number, frame->cycle, target, seen_at_,
+                           word_taken_at_, before, sent_at});
   }
 }
 

@@ -178,8 +178,12 @@ class WindowPump {
     std::int64_t number;
     Cycles cycle;
     std::uint64_t target;
+    Cycles told_refresh_at;
+    Cycles word_taken_at;
+    Cycles began_at;
     Cycles sent_at;
   };
+  Cycles word_taken_at_ = NEVER;  // when the display's latest word was taken
   std::vector<OnItsWay> on_its_way_;
 
   // Whether SDL's event queue may be posted to from a thread that does not know where the show
