@@ -340,9 +340,26 @@ void WindowPump::note_refresh(std::uint64_t msc, std::uint64_t ust_us) {
   }
   if (refreshes_told_ < 2) ++refreshes_told_;
   seen_msc_ = msc;
+  seen_ust_ = ust_us;
   seen_at_ = links_.time.cycles_at(moment);
   refreshes_.align(seen_at_);
   publish_refreshes();
+}
+
+bool WindowPump::refresh_word_stale() const {
+  // The refreshes are planned from the last one told and the rate learnt between the first and
+  // the latest. The display tells each refresh to within a millisecond or so, so a rate learnt over
+  // a span of a few refreshes (the first pictures) is off by a few per cent: planned from it over
+  // the second of a still picture that follows, a picture went to the display after the refresh
+  // it was meant for, and was shown a refresh late. Further from the last word than twice the
+  // span the rate was learnt over, the display is asked where it stands first. Once the show has
+  // presented for a few seconds this never comes again in a show.
+  const auto now_us =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+  if (now_us <= seen_ust_ || seen_ust_ <= first_ust_) return false;
+  return now_us - seen_ust_ > 2 * (seen_ust_ - first_ust_);
 }
 
 void WindowPump::publish_refreshes() {
@@ -417,6 +434,13 @@ void WindowPump::present_paced() {
   }
   const Cycles next = links_.frames.next_cycle();
   if (next == NEVER && !redraw_) return;
+  if (refresh_word_stale()) {
+    // The display's word of its present refresh comes within a refresh, long before the frame
+    // is due (the show composes it well ahead): the picture is planned from that.
+    present.notify_at(0);
+    present_outstanding_ = true;
+    return;
+  }
   const Cycles before = links_.time.now();
   const Cycles margin = draw_cycles_ + PACED_MARGIN_CYCLES;
   const Cycles due = next == NEVER ? before : next + LIVE_OUTPUT_DELAY_CYCLES;
