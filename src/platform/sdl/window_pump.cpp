@@ -347,19 +347,13 @@ void WindowPump::note_refresh(std::uint64_t msc, std::uint64_t ust_us) {
 }
 
 bool WindowPump::refresh_word_stale() const {
-  // The refreshes are planned from the last one told and the rate learnt between the first and
-  // the latest. The display tells each refresh to within a millisecond or so, so a rate learnt over
-  // a span of a few refreshes (the first pictures) is off by a few per cent: planned from it over
-  // the second of a still picture that follows, a picture went to the display after the refresh
-  // it was meant for, and was shown a refresh late. Further from the last word than twice the
-  // span the rate was learnt over, the display is asked where it stands first. Once the show has
-  // presented for a few seconds this never comes again in a show.
+  // Once the show has presented for a few seconds the rate is learnt over long enough that this
+  // never comes again in a show; the first still picture is followed by one such word.
   const auto now_us =
       static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
-  if (now_us <= seen_ust_ || seen_ust_ <= first_ust_) return false;
-  return now_us - seen_ust_ > 2 * (seen_ust_ - first_ust_);
+  return !refresh_word_fresh(now_us, seen_ust_, first_ust_);
 }
 
 void WindowPump::publish_refreshes() {
