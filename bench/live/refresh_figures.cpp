@@ -35,6 +35,39 @@ void report_refreshes(const std::vector<platform::PresentedFrame>& presented,
     if (i > 0 && paced[i].number < paced[i - 1].number) ++out_of_order;
     if (i > 0 && paced[i].refresh == paced[i - 1].refresh) ++skipped_refreshes;
   }
+  // How long before the refresh it was presented for each picture went to the display (that
+  // refresh's moment from the straight line): a late picture sent as early as the others were was
+  // taken late by the display; one sent late missed the display's own deadline.
+  const auto lead_ms = [&](const platform::PresentedFrame& p) {
+    const Cycles target_at = refreshes.refresh(p.target_refresh - first.refresh);
+    return static_cast<double>(target_at - p.sent_at) * 1000.0 / platform::GENERATOR_CLOCK_HZ;
+  };
+  double least_on_time_ms = 0;
+  std::int64_t least_on_time_number = -1;
+  bool any_on_time = false;
+  std::vector<std::string> late_ones;
+  for (const auto& p : paced) {
+    if (p.sent_at == platform::NEVER) continue;
+    const double lead = lead_ms(p);
+    if (p.refresh > p.target_refresh) {
+      // Counted from the last refresh the display had told of when the picture was begun.
+      const auto after_told = [&](Cycles at) {
+        return static_cast<double>(at - p.told_refresh_at) * 1000.0 / platform::GENERATOR_CLOCK_HZ;
+      };
+      char line[256];
+      std::snprintf(
+          line, sizeof line,
+          "; a late one (frame %lld) %.3f ms before it: after the refresh told before "
+          "it, the word of it taken at %.3f ms, drawing begun at %.3f ms, sent at %.3f ms",
+          static_cast<long long>(p.number), lead, after_told(p.word_taken_at),
+          after_told(p.began_at), after_told(p.sent_at));
+      late_ones.emplace_back(line);
+    } else if (!any_on_time || lead < least_on_time_ms) {
+      least_on_time_ms = lead;
+      least_on_time_number = p.number;
+      any_on_time = true;
+    }
+  }
   // Refresh by refresh: the frame on the screen against the newest changed frame due by then.
   std::int64_t matching = 0, behind = 0, ahead = 0;
   std::size_t shown = 0;
@@ -65,6 +98,15 @@ void report_refreshes(const std::vector<platform::PresentedFrame>& presented,
       static_cast<long long>(behind), static_cast<long long>(ahead),
       static_cast<long long>(out_of_order), static_cast<long long>(late),
       static_cast<long long>(latest), static_cast<long long>(skipped_refreshes));
+  if (any_on_time) {
+    std::printf(
+        "pictures sent before the refresh they were presented for: on time at least %.3f ms "
+        "before it (frame %lld)",
+        least_on_time_ms, static_cast<long long>(least_on_time_number));
+    for (const std::string& late_one : late_ones) std::printf("%s", late_one.c_str());
+    std::printf("\n");
+    figures.emplace_back("refresh_least_on_time_lead_ms", std::to_string(least_on_time_ms));
+  }
   figures.emplace_back("refresh_hz", std::to_string(hz));
   figures.emplace_back("refresh_pictures", std::to_string(paced.size()));
   figures.emplace_back("refresh_count", std::to_string(refreshes_total));

@@ -24,6 +24,13 @@ struct PresentedFrame {
   // showed it at, as the display counts them; -1 otherwise.
   std::int64_t target_refresh = -1;
   std::int64_t refresh = -1;
+  // Presented at the display's refreshes, on the time base, so that a picture shown after the
+  // refresh it was presented for tells why: the last refresh the display had told of by then,
+  // when its word was taken, when drawing the picture began and when it went to the display.
+  Cycles told_refresh_at = NEVER;
+  Cycles word_taken_at = NEVER;
+  Cycles began_at = NEVER;
+  Cycles sent_at = NEVER;
 };
 
 // A period of samples the sound card asked for: when it asked (on the time base), the period's

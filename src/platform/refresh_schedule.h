@@ -22,6 +22,18 @@ inline std::int64_t frame_shown_at(Cycles refresh, Cycles delay) {
   return first_frame_at_or_after(refresh - delay + 1) - 1;
 }
 
+// Whether a picture may be planned from the refresh the display last told of (at `told_us`, on
+// the monotonic clock in microseconds), with the rate learnt between the first told (`first_us`)
+// and it, at `now_us`. The display tells each refresh to within a millisecond or so, so a rate
+// learnt over a few refreshes is off by a few per cent, and planned from over a long still
+// picture a picture goes to the display after the refresh it was meant for. Further from the last
+// word than twice the span the rate was learnt over, the display is asked where it stands first.
+inline bool refresh_word_fresh(std::uint64_t now_us, std::uint64_t told_us,
+                               std::uint64_t first_us) {
+  if (now_us <= told_us || told_us <= first_us) return true;
+  return now_us - told_us <= 2 * (told_us - first_us);
+}
+
 class RefreshSchedule {
  public:
   // A display that refreshes `rate_numerator / rate_denominator` times a second (60 / 1, or

@@ -125,5 +125,27 @@ TEST(RefreshSchedule, NoFrameIsShownBeforeItIsDue) {
   EXPECT_EQ(frame_shown_at(blank_start_cycle(7) + DELAY, DELAY), 7);
 }
 
+TEST(RefreshSchedule, APictureIsPlannedFromARefreshToldNoFurtherBackThanTwiceTheRatesSpan) {
+  // The first refreshes told are a few apart: the show's first still picture of a second outlasts
+  // what their rate can plan over, while a rate learnt over a minute plans over two.
+  struct Case {
+    std::uint64_t first_us, told_us, now_us;
+    bool fresh;
+  };
+  const Case cases[] = {
+      {0, 33'334, 33'334 + 66'668, true},      // twice the span: still planned from
+      {0, 33'334, 33'334 + 66'669, false},     // further: the display is asked first
+      {0, 33'334, 33'334 + 1'100'000, false},  // the first still picture
+      {0, 60'000'000, 62'000'000, true},       // after a minute of pictures
+      {0, 60'000'000, 60'000'000 + 120'000'001, false},
+      {5'000, 5'000, 9'000'000, true},  // one refresh told: no rate to doubt yet
+      {0, 33'334, 33'000, true},        // the clock read before the word came
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.now_us - c.told_us);
+    EXPECT_EQ(refresh_word_fresh(c.now_us, c.told_us, c.first_us), c.fresh);
+  }
+}
+
 }  // namespace
 }  // namespace veldorin::platform

@@ -22,7 +22,7 @@ struct ComposedFrame {
 
 class FrameHandover {
  public:
-  // Frames that may wait at once. The output's delay and the show's run-ahead hold about six;
+  // Frames that may wait at once. The output's delay and the show's run-ahead hold about seven;
   // more wait only while the window is held up, and then the oldest is given up for the newest.
   static constexpr std::size_t WAITING_CAPACITY = 12;
 

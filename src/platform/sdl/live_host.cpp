@@ -292,7 +292,9 @@ void LiveHost::wait(unsigned watch, Cycles wake_by) {
   // arrive: it looks for one first, as it looks at the window's keys.
   if (input_fd >= 0 && input_ready(input_fd)) return;
   while (waits_.now() < deadline) {
-    const Sleeper::Woke woke = waits_.sleep_until(deadline, sleeper_, input_fd);
+    const Sleeper::Woke woke =
+        waits_.sleep_until(deadline, sleeper_, input_fd,
+                           keys ? ShowWaits::KeysWatched::yes : ShowWaits::KeysWatched::no);
     if (tracing()) {
       ShowWaits::HeldUp held{};
       if (waits_.take_hold_up(held)) {

@@ -62,7 +62,8 @@ void ShowWaits::compose_ahead(Cycles deadline) {
   }
 }
 
-Sleeper::Woke ShowWaits::sleep_until(Cycles run_deadline, Sleeper& sleeper, int input_fd) {
+Sleeper::Woke ShowWaits::sleep_until(Cycles run_deadline, Sleeper& sleeper, int input_fd,
+                                     KeysWatched keys) {
   // Everything below is on the live time base.
   const Cycles deadline = run_deadline == NEVER ? NEVER : run_start_ + run_deadline;
   compose_ahead(deadline);
@@ -76,7 +77,9 @@ Sleeper::Woke ShowWaits::sleep_until(Cycles run_deadline, Sleeper& sleeper, int 
   time_.show_at(deadline);
   Sleeper::Woke woke = Sleeper::Woke::at_deadline;
   const Cycles base = time_.now();
-  const bool sleeps = deadline - base > RUN_AHEAD_MOST_CYCLES;
+  const Cycles run_ahead =
+      keys == KeysWatched::yes ? RUN_AHEAD_MOST_CYCLES : RUN_AHEAD_WITHOUT_KEYS_CYCLES;
+  const bool sleeps = deadline - base > run_ahead;
   const Cycles wake_at = deadline == NEVER ? NEVER : deadline - RUN_AHEAD_LEAST_CYCLES;
   if (sleeps) {
     ++sleeps_;

@@ -7,10 +7,11 @@
 //
 // Since nothing it does is seen or heard before its moment plus the delay, the show may also run
 // ahead of the time base, by a bounded amount: a wait whose deadline lies less than
-// RUN_AHEAD_MOST_CYCLES ahead does not sleep at all, and a longer one sleeps only until the
-// deadline is RUN_AHEAD_LEAST_CYCLES ahead. The thread then wakes once for every stretch of
-// waits, not once for every wait (a light show's tone, a fade's step). What it reads is still
-// read at its own moment, and keys and a request to end still end a sleep at once.
+// RUN_AHEAD_MOST_CYCLES ahead (RUN_AHEAD_WITHOUT_KEYS_CYCLES where no key can end it) does not
+// sleep at all, and a longer one sleeps only until the deadline is RUN_AHEAD_LEAST_CYCLES ahead.
+// The thread then wakes once for every stretch of waits, not once for every wait (a light show's
+// tone, a fade's step). What it reads is still read at its own moment, and keys and a request to
+// end still end a sleep at once.
 //
 // The show falls behind the time base by at most the output's delay: a show held up for longer
 // has the time base wait for it (the whole output pauses for that long), which is the one moment
@@ -23,6 +24,7 @@
 #include "platform/frame_schedule.h"
 #include "platform/host.h"
 #include "platform/live_observer.h"
+#include "platform/output_delay.h"
 #include "platform/sdl/frame_handover.h"
 #include "platform/sdl/live_clock.h"
 
@@ -35,6 +37,17 @@ class ShowWaits {
   static constexpr Cycles RUN_AHEAD_MOST_CYCLES = GENERATOR_CLOCK_HZ * 3 / 100;
   static constexpr Cycles RUN_AHEAD_LEAST_CYCLES = GENERATOR_CLOCK_HZ / 100;
   static_assert(RUN_AHEAD_LEAST_CYCLES < RUN_AHEAD_MOST_CYCLES);
+  // 45 ms, for a wait that no key can end. A key is taken up at the show's moment, which is
+  // ahead of the time base by as much as the run-ahead, so a wait that watches the keys keeps to
+  // the shorter bound; a light show's tones, a fade's retrace edges and the queue's room are
+  // waited for without the keys, and there the thread sleeps once every 35 ms of the show's time
+  // instead of every 20.
+  static constexpr Cycles RUN_AHEAD_WITHOUT_KEYS_CYCLES = GENERATOR_CLOCK_HZ * 45 / 1000;
+  static_assert(RUN_AHEAD_MOST_CYCLES < RUN_AHEAD_WITHOUT_KEYS_CYCLES);
+  static_assert(RUN_AHEAD_WITHOUT_KEYS_CYCLES < LIVE_OUTPUT_DELAY_CYCLES);
+
+  // Whether a key may end the wait: it bounds how far ahead of the time base the show may run.
+  enum class KeysWatched { yes, no };
 
   // At the start of each wait, once the show has read what it waited for, other threads are told
   // what it did: `tell_window` runs when a frame arrived for a window that had none waiting, and
@@ -65,7 +78,8 @@ class ShowWaits {
   // `input_fd` (if not -1) can be read; the thread sleeps only as far as the run-ahead asks. The
   // show's time then stands at the deadline, or (after an earlier wake) at the time base's moment
   // or where it stood already, whichever is later.
-  Sleeper::Woke sleep_until(Cycles deadline, Sleeper& sleeper, int input_fd);
+  Sleeper::Woke sleep_until(Cycles deadline, Sleeper& sleeper, int input_fd,
+                            KeysWatched keys = KeysWatched::yes);
 
   // The time base waited for a show held up for longer than the delay: how often, how long in
   // all, and the last time (for the trace); the last is taken once.

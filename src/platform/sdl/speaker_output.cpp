@@ -13,19 +13,35 @@ namespace veldorin::platform {
 namespace {
 
 constexpr int WANTED_RATE_HZ = 48000;
-// 10 ms: a whole number of milliseconds, which the simpler sound drivers pace themselves by.
-constexpr int WANTED_PERIOD_SAMPLES = 480;
+// The card holds one period of the heard delay while the next is asked for, and the synthesis
+// plays the rest of the delay behind the time base: a period of P leaves a change fixed late
+// 50 - 2P ms before it is heard late. The show fixes its changes at least 10 ms ahead of their
+// moments, so 20 ms periods still leave a late wake 20 ms, and the card's thread wakes 50 times a
+// second instead of 100. A whole number of milliseconds: the disk and dummy drivers pace
+// themselves by a millisecond timer.
+constexpr int WANTED_PERIOD_SAMPLES = 960;
 
-// PipeWire runs its graph in quanta of a power of two samples: asked for 480 it serves 512 and
+// PipeWire runs its graph in quanta of a power of two samples: asked for 960 it serves 1024 and
 // the card's requests come unevenly (the pace followed wobbles by a few tenths of a per cent, the
 // pitch with it). 1024 samples (21.3 ms, within the delay) is the quantum PipeWire runs at by
-// default, and its thread wakes 47 times a second. SDL's pulseaudio driver asks the server for a
-// buffer of one period, refilled in quarters of it, whatever the period: larger ones there make
-// the requests less even without making them fewer enough, so it keeps the 10 ms.
+// default, and its thread wakes 47 times a second.
 constexpr int PIPEWIRE_PERIOD_SAMPLES = 1024;
+// SDL's pulseaudio driver (reached only when our own stream cannot be had) asks the server for a
+// buffer of one period on top of the sink's own latency, refilled in quarters of it: a longer
+// period there would be heard later than the delay, so it keeps 10 ms.
+constexpr int PULSE_PERIOD_SAMPLES = 480;
+
+// A change fixed at its moment must still reach the synthesis before the card asks for it.
+constexpr bool leaves_room_in_the_delay(int period_samples) {
+  return 2 * static_cast<Cycles>(period_samples) * GENERATOR_CLOCK_HZ / WANTED_RATE_HZ <
+         LIVE_OUTPUT_DELAY_CYCLES;
+}
+static_assert(leaves_room_in_the_delay(WANTED_PERIOD_SAMPLES));
+static_assert(leaves_room_in_the_delay(PIPEWIRE_PERIOD_SAMPLES));
 
 int period_samples_for(const char* driver) {
   if (driver != nullptr && std::strcmp(driver, "pipewire") == 0) return PIPEWIRE_PERIOD_SAMPLES;
+  if (driver != nullptr && std::strcmp(driver, "pulseaudio") == 0) return PULSE_PERIOD_SAMPLES;
   return WANTED_PERIOD_SAMPLES;
 }
 

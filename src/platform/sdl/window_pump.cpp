@@ -340,9 +340,20 @@ void WindowPump::note_refresh(std::uint64_t msc, std::uint64_t ust_us) {
   }
   if (refreshes_told_ < 2) ++refreshes_told_;
   seen_msc_ = msc;
+  seen_ust_ = ust_us;
   seen_at_ = links_.time.cycles_at(moment);
   refreshes_.align(seen_at_);
   publish_refreshes();
+}
+
+bool WindowPump::refresh_word_stale() const {
+  // Once the show has presented for a few seconds the rate is learnt over long enough that this
+  // never comes again in a show; the first still picture is followed by one such word.
+  const auto now_us =
+      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+  return !refresh_word_fresh(now_us, seen_ust_, first_ust_);
 }
 
 void WindowPump::publish_refreshes() {
@@ -394,11 +405,13 @@ void WindowPump::present_paced() {
   XPresent& present = window_.x_present();
   for (const XPresent::Completion& c : present.take_completions()) {
     note_refresh(c.msc, c.ust_us);
+    word_taken_at_ = links_.time.now();
     if (!c.presented) continue;
     for (auto it = on_its_way_.begin(); it != on_its_way_.end(); ++it) {
       if (it->serial != c.serial) continue;
       count_shown({it->number, it->cycle, seen_at_, static_cast<std::int64_t>(it->target),
-                   static_cast<std::int64_t>(c.msc)});
+                   static_cast<std::int64_t>(c.msc), it->told_refresh_at, it->word_taken_at,
+                   it->began_at, it->sent_at});
       on_its_way_.erase(it);
       break;
     }
@@ -415,6 +428,13 @@ void WindowPump::present_paced() {
   }
   const Cycles next = links_.frames.next_cycle();
   if (next == NEVER && !redraw_) return;
+  if (refresh_word_stale()) {
+    // The display's word of its present refresh comes within a refresh, long before the frame
+    // is due (the show composes it well ahead): the picture is planned from that.
+    present.notify_at(0);
+    present_outstanding_ = true;
+    return;
+  }
   const Cycles before = links_.time.now();
   const Cycles margin = draw_cycles_ + PACED_MARGIN_CYCLES;
   const Cycles due = next == NEVER ? before : next + LIVE_OUTPUT_DELAY_CYCLES;
@@ -438,10 +458,12 @@ void WindowPump::present_paced() {
                                                refreshes_.refreshes_until(shows_at), 1));
   window_.present_at(target);
   present_outstanding_ = present.waiting();
-  const Cycles took = std::clamp<Cycles>(links_.time.now() - before, 0, MOST_DRAW_CYCLES);
+  const Cycles sent_at = links_.time.now();
+  const Cycles took = std::clamp<Cycles>(sent_at - before, 0, MOST_DRAW_CYCLES);
   draw_cycles_ = draw_cycles_ + (took - draw_cycles_) / 8;
   if (frame != nullptr) {
-    on_its_way_.push_back({present.last_serial(), frame->number, frame->cycle, target});
+    on_its_way_.push_back({present.last_serial(), frame->number, frame->cycle, target, seen_at_,
+                           word_taken_at_, before, sent_at});
   }
 }
 

@@ -118,6 +118,8 @@ class WindowPump {
   // for the refresh it waited for.
   void present_vsynced();
   void publish_refreshes();
+  // Whether the last refresh the display told of is too long ago to plan the next picture from.
+  bool refresh_word_stale() const;
   void handle(const SDL_Event& e);
   void handle_key_down(const SDL_KeyboardEvent& key);
   void key_down(int usage, const KeyModifiers& mods, char32_t letter, bool repeat);
@@ -168,6 +170,7 @@ class WindowPump {
   Cycles seen_at_ = NEVER;
   std::uint64_t first_msc_ = 0;  // the first told, which with the last gives the rate
   std::uint64_t first_ust_ = 0;
+  std::uint64_t seen_ust_ = 0;  // the refresh last told, in microseconds of the monotonic clock
   int refreshes_told_ = 0;
   Cycles paced_draw_at_ = NEVER;  // when the next picture is to be drawn
   int vsync_hz_ = 0;
@@ -178,7 +181,12 @@ class WindowPump {
     std::int64_t number;
     Cycles cycle;
     std::uint64_t target;
+    Cycles told_refresh_at;
+    Cycles word_taken_at;
+    Cycles began_at;
+    Cycles sent_at;
   };
+  Cycles word_taken_at_ = NEVER;  // when the display's latest word was taken
   std::vector<OnItsWay> on_its_way_;
 
   // Whether SDL's event queue may be posted to from a thread that does not know where the show

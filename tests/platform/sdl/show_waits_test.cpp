@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -114,45 +115,61 @@ TEST(ShowWaits, AShowHeldUpPastTheDelayHasTheTimeBaseWaitForIt) {
 }
 
 TEST(ShowWaits, TheShowRunsAheadOfTheTimeBaseByABoundedAmountAndSleepsOnceForManyWaits) {
-  LiveTimeBase time;
-  FrameHandover frames;
-  ShowWaits waits(time, frames, nullptr, nullptr);
-  Sleeper sleeper;
-  Display d;
-  waits.start_display(d.source());
-  // A light show's pace: a wait every sequencer step, 120 of them (about 0.2 s).
-  constexpr int WAITS = 120;
-  int taken = 0;
-  for (int i = 1; i <= WAITS; ++i) {
-    const Cycles deadline = i * STEP_CYCLES;
-    d.registers[1][0] = static_cast<std::uint8_t>(i % 64);
-    EXPECT_EQ(waits.sleep_until(deadline, sleeper, -1), Sleeper::Woke::at_deadline);
-    ASSERT_EQ(waits.now(), deadline);
-    // Never further ahead than the bound, so that what it fixes is still ahead of its output.
-    ASSERT_LE(deadline - time.now(), ShowWaits::RUN_AHEAD_MOST_CYCLES) << i;
-    // A window taking each frame in turn: the frames composed ahead of the time base still
-    // carry their own blanks.
-    while (frames.next_cycle() <= deadline) {
-      const ComposedFrame* f = frames.take_due(frames.next_cycle());
-      ASSERT_NE(f, nullptr);
-      EXPECT_EQ(f->number, taken);
-      EXPECT_EQ(f->cycle, blank_start_cycle(f->number));
-      ++taken;
+  // A wait that a key may end keeps to the shorter run-ahead, so that a key is taken up no
+  // further from its press; one that no key can end runs further ahead and sleeps less often.
+  struct Case {
+    ShowWaits::KeysWatched keys;
+    Cycles most;
+  };
+  for (const Case c :
+       {Case{ShowWaits::KeysWatched::yes, ShowWaits::RUN_AHEAD_MOST_CYCLES},
+        Case{ShowWaits::KeysWatched::no, ShowWaits::RUN_AHEAD_WITHOUT_KEYS_CYCLES}}) {
+    SCOPED_TRACE(c.most);
+    LiveTimeBase time;
+    FrameHandover frames;
+    ShowWaits waits(time, frames, nullptr, nullptr);
+    Sleeper sleeper;
+    Display d;
+    waits.start_display(d.source());
+    // A light show's pace: a wait every sequencer step, 120 of them (about 0.2 s).
+    constexpr int WAITS = 120;
+    int taken = 0;
+    Cycles furthest = 0;
+    for (int i = 1; i <= WAITS; ++i) {
+      const Cycles deadline = i * STEP_CYCLES;
+      d.registers[1][0] = static_cast<std::uint8_t>(i % 64);
+      EXPECT_EQ(waits.sleep_until(deadline, sleeper, -1, c.keys), Sleeper::Woke::at_deadline);
+      ASSERT_EQ(waits.now(), deadline);
+      // Never further ahead than the bound, so that what it fixes is still ahead of its output.
+      ASSERT_LE(deadline - time.now(), c.most) << i;
+      furthest = std::max(furthest, deadline - time.now());
+      // A window taking each frame in turn: the frames composed ahead of the time base still
+      // carry their own blanks.
+      while (frames.next_cycle() <= deadline) {
+        const ComposedFrame* f = frames.take_due(frames.next_cycle());
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->number, taken);
+        EXPECT_EQ(f->cycle, blank_start_cycle(f->number));
+        ++taken;
+      }
     }
-  }
-  EXPECT_EQ(taken, static_cast<int>(first_frame_at_or_after(WAITS * STEP_CYCLES + 1)));
-  EXPECT_EQ(frames.frames_passed_over(), 0);
-  // Each sleep ends with the show at least the difference of the two bounds short of its next.
-  constexpr Cycles SPAN = ShowWaits::RUN_AHEAD_MOST_CYCLES - ShowWaits::RUN_AHEAD_LEAST_CYCLES;
-  EXPECT_GE(waits.sleeps(), 1);
-  EXPECT_LE(waits.sleeps(), WAITS * STEP_CYCLES / SPAN + 1);
+    EXPECT_EQ(taken, static_cast<int>(first_frame_at_or_after(WAITS * STEP_CYCLES + 1)));
+    EXPECT_EQ(frames.frames_passed_over(), 0);
+    // The bound is used: the show stood further ahead than the next shorter bound allows.
+    EXPECT_GT(furthest, c.most - (ShowWaits::RUN_AHEAD_WITHOUT_KEYS_CYCLES -
+                                  ShowWaits::RUN_AHEAD_MOST_CYCLES));
+    // Each sleep ends with the show at least the difference of the two bounds short of its next.
+    const Cycles span = c.most - ShowWaits::RUN_AHEAD_LEAST_CYCLES;
+    EXPECT_GE(waits.sleeps(), 1);
+    EXPECT_LE(waits.sleeps(), WAITS * STEP_CYCLES / span + 1);
 
-  // A wake ends even a long sleep at once, with the show's moment where it stood or later.
-  const Cycles before = waits.now();
-  sleeper.wake();
-  EXPECT_EQ(waits.sleep_until(NEVER, sleeper, -1), Sleeper::Woke::by_wake);
-  EXPECT_GE(waits.now(), before);
-  EXPECT_LT(waits.now(), before + ShowWaits::RUN_AHEAD_MOST_CYCLES);
+    // A wake ends even a long sleep at once, with the show's moment where it stood or later.
+    const Cycles before = waits.now();
+    sleeper.wake();
+    EXPECT_EQ(waits.sleep_until(NEVER, sleeper, -1, c.keys), Sleeper::Woke::by_wake);
+    EXPECT_GE(waits.now(), before);
+    EXPECT_LT(waits.now(), before + c.most);
+  }
 }
 
 TEST(ShowWaits, TheNextRunCountsItsTimeFromZeroWhileItsFramesFollowTheLastRunsOnTheTimeBase) {
