@@ -83,7 +83,8 @@ bool PulseStream::open(int rate_hz, Cycles delay_cycles, const Client& client, s
   attr.minreq = plan.minreq_samples * SAMPLE_BYTES;
   attr.fragsize = static_cast<std::uint32_t>(-1);
   // Without latency adjustment: with it the server halves the buffer for the sink and asks for
-  // a quarter of what remains at a time.
+  // a quarter of what remains at a time. The sink's part comes from tlength instead, which the
+  // stream then keeps short of full (plan_pulse_buffer).
   if (pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_START_CORKED, nullptr,
                                  nullptr) < 0) {
     return fail("the server refuses the stream");
