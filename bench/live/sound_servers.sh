@@ -2,7 +2,8 @@
 # The live show through real sound servers, each of the bench's own (started as the sound tests
 # start them, tests/platform/sdl/real_sound_test.sh): a whole show through PulseAudio and through
 # PipeWire beside one on SDL's disk driver, all in the same run, for the sound thread's wakes per
-# second and the processor time of the show and of the server; then the show stopped three times
+# second and the processor time of the show and of the server (PipeWire both through its own
+# driver and through its PulseAudio server, which the show's own stream takes); then the show stopped three times
 # (0.5, 3 and 20 s) through each server, for the silence after each resume, the sound_resync
 # count and the trace against the render tool's. The runs go side by side: about six minutes.
 #
@@ -22,7 +23,7 @@ args=("$build/bench/live/veldorin-periods-show" "$build/tests/platform/sdl/veldo
 for f in "${args[@]}"; do [ -x "$f" ] || { echo "missing: $f (build the tree first)" >&2; exit 1; }; done
 
 pids=()
-for server in disk pulseaudio pipewire; do
+for server in disk pulseaudio pipewire pipewire-pulse; do
   MEASURE=$out/$server.figures bash "$run" "$server" "${args[@]}" >"$out/$server.measure.log" 2>&1 &
   pids+=($!)
 done
@@ -40,7 +41,7 @@ for pid in "${pids[@]}"; do wait "$pid" || true; done
   echo
   echo "| driver | sound thread wakes/s (goal <= 50) | show CPU, % of a core (goal <= 0.35) | server CPU, % (goal <= 1) |"
   echo "| --- | --- | --- | --- |"
-  for server in disk pulseaudio pipewire; do
+  for server in disk pulseaudio pipewire pipewire-pulse; do
     if [ -s "$out/$server.figures" ]; then
       read -r _ _ _ wakes _ cpu _ server_cpu <"$out/$server.figures"
       [ "$server" = disk ] && server_cpu="-"

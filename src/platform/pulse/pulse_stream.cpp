@@ -26,6 +26,7 @@ bool PulseStream::open(int rate_hz, Cycles delay_cycles, const Client& client, s
   client_ = client;
   granted_ = {};
   card_buffer_samples_ = 0;
+  unfilled_bytes_ = 0;
   lost_told_ = false;
   closing_ = false;
   started_ = false;
@@ -82,7 +83,8 @@ bool PulseStream::open(int rate_hz, Cycles delay_cycles, const Client& client, s
   attr.minreq = plan.minreq_samples * SAMPLE_BYTES;
   attr.fragsize = static_cast<std::uint32_t>(-1);
   // Without latency adjustment: with it the server halves the buffer for the sink and asks for
-  // a quarter of what remains at a time.
+  // a quarter of what remains at a time. The sink's part comes from tlength instead, which the
+  // stream then keeps short of full (plan_pulse_buffer).
   if (pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_START_CORKED, nullptr,
                                  nullptr) < 0) {
     return fail("the server refuses the stream");
@@ -108,7 +110,14 @@ bool PulseStream::open(int rate_hz, Cycles delay_cycles, const Client& client, s
   }
   granted_.sink_samples =
       static_cast<std::uint32_t>(sink_usec * static_cast<std::uint64_t>(rate_hz) / 1000000);
-  card_buffer_samples_ = static_cast<std::int64_t>(granted_.tlength_samples) -
+  // The level the plan keeps, whatever tlength the server granted, but never less than a
+  // request and a sink's part (a server that grants more than asked gets its own).
+  granted_.kept_samples = std::clamp(
+      plan.kept_samples,
+      std::min(granted_.minreq_samples + granted_.sink_samples, granted_.tlength_samples),
+      granted_.tlength_samples);
+  unfilled_bytes_ = (granted_.tlength_samples - granted_.kept_samples) * SAMPLE_BYTES;
+  card_buffer_samples_ = static_cast<std::int64_t>(granted_.kept_samples) -
                          granted_.minreq_samples + granted_.sink_samples;
   pa_threaded_mainloop_unlock(loop_);
   return true;
@@ -190,11 +199,13 @@ void PulseStream::stream_request(pa_stream* /*stream*/, std::size_t bytes, void*
 }
 
 void PulseStream::answer(std::size_t bytes, bool first) {
-  const std::size_t count = bytes / SAMPLE_BYTES;
+  // What the server asks for includes the part of its buffer the stream leaves empty.
+  if (bytes <= unfilled_bytes_) return;
+  const std::size_t count = (bytes - unfilled_bytes_) / SAMPLE_BYTES;
   if (count == 0) return;
   if (request_samples.size() < count) request_samples.resize(std::max<std::size_t>(count, 4096));
   std::int16_t* out = request_samples.data();
-  // The server asks for a request's worth once the buffer is down to tlength - minreq; the first
+  // The server asks for a request's worth once the buffer is down to kept - minreq; the first
   // request is for the whole buffer, empty: silence stands in front of its last request's worth,
   // so that its samples are heard as long after the request as every later one's.
   const std::size_t request = granted_.minreq_samples;

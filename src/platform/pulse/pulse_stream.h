@@ -63,7 +63,8 @@ class PulseStream {
   pa_stream* stream_ = nullptr;
   PulseBufferPlan granted_;
   std::int64_t card_buffer_samples_ = 0;
-  bool started_ = false;  // on the stream's thread, or under its lock
+  std::size_t unfilled_bytes_ = 0;  // of every request, never written: tlength - kept
+  bool started_ = false;            // on the stream's thread, or under its lock
   bool lost_told_ = false;
   bool closing_ = false;
 };

@@ -213,8 +213,8 @@ void SpeakerOutput::pulse_fill(void* self, std::int16_t* out, std::size_t count)
   output->last_request_at_ = now;
   if (!standing) {
     output->coasted_ = count;
-  } else if (output->coasted_ + count <= output->pulse_.granted().tlength_samples +
-                                             output->pulse_.granted().minreq_samples / 2) {
+  } else if (output->coasted_ + count <=
+             output->pulse_.granted().kept_samples + output->pulse_.granted().minreq_samples / 2) {
     output->coasted_ += count;
     pulse_lead(self, out, count);
     return;
