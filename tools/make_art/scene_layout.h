@@ -1,10 +1,13 @@
 // Where the pictures sit on the screen.
 #pragma once
 
+#include "platform/host.h"
+
 namespace veldorin::art {
 
-inline constexpr int kScreenWidth = 320;
-inline constexpr int kScreenHeight = 200;
+// The show's screen, whose size the platform seam owns.
+inline constexpr int kScreenWidth = platform::SCREEN_WIDTH;
+inline constexpr int kScreenHeight = platform::SCREEN_HEIGHT;
 inline constexpr int kBandTop = 50;
 inline constexpr int kBandBottom = 149;
 inline constexpr int kBandRows = kBandBottom - kBandTop + 1;
