@@ -29,9 +29,8 @@
   const hintTaps = hint.querySelector('.taps');
   const turn = document.getElementById('turn');
 
-  const context2d = canvas.getContext('2d', { alpha: false });
-  const image = context2d.createImageData(WIDTH, HEIGHT);
-  const imageWords = new Uint32Array(image.data.buffer);
+  const screen = new VeldorinScreen(canvas, WIDTH, HEIGHT, 'The show');
+  const imageWords = screen.words;
   const colourWords = new Uint32Array(256);
 
   const speaker = new VeldorinSpeaker();
@@ -92,9 +91,7 @@
       const where = show !== null && show._web_frame_kept(drawnSerial) ?
         show._web_frame_pixels(drawnSerial) : 0;
       const pixels = where ? Array.from(show.HEAPU8.subarray(where, where + WIDTH * HEIGHT)) : [];
-      const rgba = context2d.getImageData(0, 0, WIDTH, HEIGHT).data;
-      const canvasRgb = [];
-      for (let p = 0; p < rgba.length; p += 4) canvasRgb.push(rgba[p], rgba[p + 1], rgba[p + 2]);
+      const canvasRgb = screen.rgb();
       entry.resolve({
         state, seconds: at.seconds, trace: debug.trace.slice(), serial: drawnSerial,
         number: drawn.number, pixels, colours: Array.from(drawn.colours),
@@ -111,7 +108,7 @@
 
   function drawIndexes(pixels, offset) {
     for (let i = 0; i < WIDTH * HEIGHT; ++i) imageWords[i] = colourWords[pixels[offset + i]];
-    context2d.putImageData(image, 0, 0);
+    screen.put(0, HEIGHT - 1);
   }
 
   // The page's refresh runs only while a composed frame waits to be drawn (or a capture to be
@@ -194,7 +191,7 @@
         const at = y * WIDTH;
         for (let x = 0; x < WIDTH; ++x) imageWords[at + x] = colourWords[heap[pixels + at + x]];
       }
-      context2d.putImageData(image, 0, 0, 0, top, WIDTH, bottom - top + 1);
+      screen.put(top, bottom, whole ? null : rows);
     }
     if (debug.drawnFrames !== null) {
       debug.drawnFrames.push([target, drawn.number, whole ? HEIGHT : rows.reduce((a, b) => a + b)]);
