@@ -29,8 +29,9 @@
   const hintTaps = hint.querySelector('.taps');
   const turn = document.getElementById('turn');
 
-  const screen = new VeldorinScreen(canvas, WIDTH, HEIGHT, 'The show');
-  const imageWords = screen.words;
+  const context2d = canvas.getContext('2d', { alpha: false });
+  const image = context2d.createImageData(WIDTH, HEIGHT);
+  const imageWords = new Uint32Array(image.data.buffer);
   const colourWords = new Uint32Array(256);
 
   const speaker = new VeldorinSpeaker();
@@ -91,7 +92,9 @@
       const where = show !== null && show._web_frame_kept(drawnSerial) ?
         show._web_frame_pixels(drawnSerial) : 0;
       const pixels = where ? Array.from(show.HEAPU8.subarray(where, where + WIDTH * HEIGHT)) : [];
-      const canvasRgb = screen.rgb();
+      const rgba = context2d.getImageData(0, 0, WIDTH, HEIGHT).data;
+      const canvasRgb = [];
+      for (let p = 0; p < rgba.length; p += 4) canvasRgb.push(rgba[p], rgba[p + 1], rgba[p + 2]);
       entry.resolve({
         state, seconds: at.seconds, trace: debug.trace.slice(), serial: drawnSerial,
         number: drawn.number, pixels, colours: Array.from(drawn.colours),
@@ -108,17 +111,37 @@
 
   function drawIndexes(pixels, offset) {
     for (let i = 0; i < WIDTH * HEIGHT; ++i) imageWords[i] = colourWords[pixels[offset + i]];
-    screen.put(0, HEIGHT - 1);
+    context2d.putImageData(image, 0, 0);
   }
 
   // The page's refresh runs only while a composed frame waits to be drawn (or a capture to be
-  // taken): a still picture costs nothing between frames.
+  // taken): a still picture costs nothing between frames. A frame is composed up to 80 ms before
+  // its moment (the show's run-ahead and the output delay): until about a refresh before it, a
+  // timer waits instead of the refresh, so that the browser makes no empty frames meanwhile.
+  const REFRESH_LEAD_MS = 20;
   let refreshAsked = false;
+  let refreshTimer = null;
 
   function askRefresh() {
-    if (refreshAsked) return;
+    if (refreshAsked || refreshTimer !== null) return;
+    const waitMs = captures.length > 0 ? 0 : nextDueMs() - REFRESH_LEAD_MS - performance.now();
+    if (waitMs > 0) {
+      refreshTimer = setTimeout(() => {
+        refreshTimer = null;
+        askRefresh();
+      }, waitMs);
+      return;
+    }
     refreshAsked = true;
     requestAnimationFrame(refresh);
+  }
+
+  // When the oldest frame not yet drawn is due on the page's clock (-Infinity: at once).
+  function nextDueMs() {
+    if (show === null || state !== 'running') return -Infinity;
+    const next = drawnSerial + 1;
+    if (drawnSerial < 0 || next < firstSerial || !show._web_frame_kept(next)) return -Infinity;
+    return momentOf(show._web_frame_cycle(next) + OUTPUT_DELAY_CYCLES);
   }
 
   function refresh() {
@@ -191,7 +214,7 @@
         const at = y * WIDTH;
         for (let x = 0; x < WIDTH; ++x) imageWords[at + x] = colourWords[heap[pixels + at + x]];
       }
-      screen.put(top, bottom, whole ? null : rows);
+      context2d.putImageData(image, 0, 0, 0, top, WIDTH, bottom - top + 1);
     }
     if (debug.drawnFrames !== null) {
       debug.drawnFrames.push([target, drawn.number, whole ? HEIGHT : rows.reduce((a, b) => a + b)]);

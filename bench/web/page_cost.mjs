@@ -1,7 +1,7 @@
 // Where headless Chromium's processor time goes while it shows the page, and how low it can go.
 //
 //   node bench/web/page_cost.mjs --show VELDORIN --page NAME=DIR [--page NAME=DIR ...]
-//                                [--seconds S] [--rounds R] [--threads N]
+//                                [--seconds S] [--rounds R] [--threads N] [--floor 0|1]
 //
 // One browser, one case after the other, each measured over S seconds (default 60) from its 5th
 // second on, beside `veldorin --mute` playing the show in a window of an Xvfb of its own over the
@@ -11,8 +11,11 @@
 //   tone       the same with a square-wave oscillator at level 0 playing into it;
 //   NAME       each page given, started by a click, as a viewer has it (no trace, nobody
 //              looking);
-//   NAME undrawn  the first page given with its canvases never drawn (putImageData does nothing).
-// R rounds (default 1) repeat the whole list, so that a change of the machine's load shows.
+//   NAME undrawn  the first page given with its canvases never drawn (putImageData does nothing);
+//   NAME unrefreshed  the same page asking for no refresh at all (requestAnimationFrame does
+//              nothing): the show, its timers and its sound alone.
+// R rounds (default 1) repeat the whole list, so that a change of the machine's load shows;
+// --floor 0 leaves out all but the pages given (to compare them over more rounds).
 // The time (user and system, from /proc) is split by process: the browser, its renderers, the
 // display compositor (the "GPU" process, in software without a graphics processor), the audio
 // service and the rest (network, storage, zygotes); with --threads N the N busiest threads of
@@ -33,7 +36,7 @@ const PARTS = ['browser', 'renderer', 'display compositor', 'audio service', 'ot
 
 function options() {
   const args = process.argv.slice(2);
-  const o = { seconds: 60, rounds: 1, threads: 0, pages: [] };
+  const o = { seconds: 60, rounds: 1, threads: 0, floor: 1, pages: [] };
   for (let i = 0; i + 1 < args.length; i += 2) {
     const key = args[i].replace(/^--/, '');
     const value = args[i + 1];
@@ -43,7 +46,7 @@ function options() {
       o.pages.push({ name: value.slice(0, at), dir: path.resolve(value.slice(at + 1)) });
     } else if (key === 'show') {
       o.show = value;
-    } else if (['seconds', 'rounds', 'threads'].includes(key)) {
+    } else if (['seconds', 'rounds', 'threads', 'floor'].includes(key)) {
       o[key] = Number(value);
     } else {
       throw new Error('unknown option --' + key);
@@ -212,12 +215,19 @@ async function main() {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'veldorin-web-cost-'));
   const server = await serve(o.pages);
   const base = 'http://127.0.0.1:' + server.address().port;
-  const cases = [{ name: 'about:blank', kind: 'blank' },
-                 { name: 'empty page, running AudioContext', kind: 'audio' },
-                 { name: 'empty page, silent square wave', kind: 'tone' }];
+  const cases = [];
+  if (o.floor) {
+    cases.push({ name: 'about:blank', kind: 'blank' },
+               { name: 'empty page, running AudioContext', kind: 'audio' },
+               { name: 'empty page, silent square wave', kind: 'tone' });
+  }
   for (const p of o.pages) cases.push({ name: p.name, kind: 'page', page: p.name });
-  cases.push({ name: o.pages[0].name + ', canvas never drawn', kind: 'page',
+  if (o.floor) {
+    cases.push({ name: o.pages[0].name + ', canvas never drawn', kind: 'page',
                page: o.pages[0].name, undrawn: true });
+    cases.push({ name: o.pages[0].name + ', no refresh asked, nothing drawn', kind: 'page',
+                 page: o.pages[0].name, undrawn: true, unrefreshed: true });
+  }
   const results = [];
   let context = null;
   let xvfb = null;
@@ -236,9 +246,31 @@ async function main() {
         // Each case in a page of its own, so that nothing of the one before goes on.
         const page = await context.newPage();
         for (const other of context.pages()) if (other !== page) await other.close();
+        if (c.kind === 'page') {
+          // How many refreshes the page asks for and how many band updates it draws.
+          await page.addInitScript(() => {
+            const counts = { refreshes: 0, puts: 0 };
+            window.pageCostCounts = counts;
+            const ask = window.requestAnimationFrame.bind(window);
+            window.requestAnimationFrame = (f) => {
+              ++counts.refreshes;
+              return ask(f);
+            };
+            const put = CanvasRenderingContext2D.prototype.putImageData;
+            CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+              ++counts.puts;
+              return put.apply(this, args);
+            };
+          });
+        }
         if (c.undrawn) {
           await page.addInitScript(() => {
             CanvasRenderingContext2D.prototype.putImageData = function () {};
+          });
+        }
+        if (c.unrefreshed) {
+          await page.addInitScript(() => {
+            window.requestAnimationFrame = () => 0;
           });
         }
         desktop = startDesktopShow(o.show, o.pages[0].dir, xvfb.display, scratch);
@@ -250,6 +282,9 @@ async function main() {
         } else {
           await sleep(Math.max(0, 5000 - (performance.now() - opened)));
         }
+        const counted = () => (c.kind === 'page' ?
+          page.evaluate(() => ({ ...window.pageCostCounts })) : { refreshes: 0, puts: 0 });
+        const countsBefore = await counted();
         const before = { threads: threadSeconds(process.pid, 'chromium'),
                          show: processSeconds(desktop.pid) };
         const t0 = performance.now();
@@ -257,6 +292,7 @@ async function main() {
         const wall = (performance.now() - t0) / 1000;
         const after = { threads: threadSeconds(process.pid, 'chromium'),
                         show: processSeconds(desktop.pid) };
+        const countsAfter = await counted();
         const share = (s) => (100 * s) / wall;
         const parts = Object.fromEntries(PARTS.map((p) => [p, 0]));
         const threads = [];
@@ -268,7 +304,9 @@ async function main() {
         for (const p of PARTS) parts[p] = share(parts[p]);
         const r = { round, name: c.name, wall, parts,
                     total: PARTS.reduce((sum, p) => sum + parts[p], 0),
-                    show: share(after.show - before.show) };
+                    show: share(after.show - before.show),
+                    refreshesPerSecond: (countsAfter.refreshes - countsBefore.refreshes) / wall,
+                    putsPerSecond: (countsAfter.puts - countsBefore.puts) / wall };
         if (c.kind === 'page') {
           r.state = await page.evaluate(() => window.veldorin.state);
           r.audio = await page.evaluate(() => window.veldorin.audioState());
@@ -297,12 +335,14 @@ async function main() {
   }
 
   const percent = (v) => v.toFixed(2) + ' %';
-  console.log('| case | ' + PARTS.join(' | ') + ' | all of the browser | `veldorin` beside it |');
-  console.log('|---|' + PARTS.map(() => '---|').join('') + '---|---|');
+  console.log('| case | ' + PARTS.join(' | ') + ' | all of the browser | `veldorin` beside it | ' +
+              'refreshes asked a second | band updates a second |');
+  console.log('|---|' + PARTS.map(() => '---|').join('') + '---|---|---|---|');
   for (const r of results) {
     console.log('| ' + r.name + (o.rounds > 1 ? ' (round ' + (r.round + 1) + ')' : '') + ' | ' +
                 PARTS.map((p) => percent(r.parts[p])).join(' | ') + ' | ' + percent(r.total) +
-                ' | ' + percent(r.show) + ' |');
+                ' | ' + percent(r.show) + ' | ' + r.refreshesPerSecond.toFixed(1) + ' | ' +
+                r.putsPerSecond.toFixed(1) + ' |');
   }
 }
 

@@ -520,13 +520,12 @@ async function endStateChecks(page, where, during = null) {
         const x = area.left + 0.5 + (area.right - area.left - 1) * gx / 20;
         const y = area.top + 0.5 + (area.bottom - area.top - 1) * gy / 4;
         const e = document.elementFromPoint(x, y);
-        if (e === null || !canvas.contains(e)) hits.add(e ? e.id || e.tagName : 'nothing');
+        if (e !== canvas) hits.add(e ? e.id || e.tagName : 'nothing');
       }
     }
     const overlapping = new Set();
     for (const e of document.querySelectorAll('body *')) {
-      // The picture itself, its bands of rows and what holds it.
-      if (canvas.contains(e) || e.contains(canvas) || !e.checkVisibility()) continue;
+      if (e === canvas || e.contains(canvas) || !e.checkVisibility()) continue;
       for (const r of e.getClientRects()) {
         if (r.width > 0 && r.height > 0 && r.left < area.right && r.right > area.left &&
             r.top < area.bottom && r.bottom > area.top) {
@@ -754,25 +753,6 @@ async function phoneScenario(page, base) {
     check(whole(box.width * screen.ratio) && whole(columns) === screen.whole && onPixels,
           screen.what + ': ' + columns.toFixed(3) + ' device pixels to a column, from a whole ' +
           'device pixel');
-    // The picture's bands of rows lie edge to edge over the whole box, each on whole device
-    // pixels where the columns are: no seam, no row drawn twice.
-    const bands = await page.evaluate(() => Array.from(
-        document.querySelectorAll('#screen canvas'),
-        (c) => ({ rows: c.height, top: c.getBoundingClientRect().top,
-                  bottom: c.getBoundingClientRect().bottom })));
-    let edge = box.top;
-    let rows = 0;
-    let tiled = bands.length > 1;
-    for (const band of bands) {
-      const near = (a, b) => Math.abs(a - b) < 1 / 64;
-      tiled = tiled && near(band.top, edge) &&
-              near(band.bottom - band.top, (box.height * band.rows) / HEIGHT) &&
-              (!screen.whole || whole(band.top * screen.ratio));
-      edge = band.bottom;
-      rows += band.rows;
-    }
-    check(tiled && rows === HEIGHT && Math.abs(edge - (box.top + box.height)) < 1 / 64,
-          screen.what + ': the ' + bands.length + ' bands of rows lie edge to edge');
   }
 }
 
