@@ -247,7 +247,7 @@ async function main() {
         const page = await context.newPage();
         for (const other of context.pages()) if (other !== page) await other.close();
         if (c.kind === 'page') {
-          // How many refreshes the page asks for and how many band updates it draws.
+          // How many refreshes the page asks for and how many canvas updates it draws.
           await page.addInitScript(() => {
             const counts = { refreshes: 0, puts: 0 };
             window.pageCostCounts = counts;
@@ -336,7 +336,7 @@ async function main() {
 
   const percent = (v) => v.toFixed(2) + ' %';
   console.log('| case | ' + PARTS.join(' | ') + ' | all of the browser | `veldorin` beside it | ' +
-              'refreshes asked a second | band updates a second |');
+              'refreshes asked a second | canvas updates a second |');
   console.log('|---|' + PARTS.map(() => '---|').join('') + '---|---|---|---|');
   for (const r of results) {
     console.log('| ' + r.name + (o.rounds > 1 ? ' (round ' + (r.round + 1) + ')' : '') + ' | ' +
