@@ -115,13 +115,33 @@
   }
 
   // The page's refresh runs only while a composed frame waits to be drawn (or a capture to be
-  // taken): a still picture costs nothing between frames.
+  // taken): a still picture costs nothing between frames. A frame is composed up to 80 ms before
+  // its moment (the show's run-ahead and the output delay): until about a refresh before it, a
+  // timer waits instead of the refresh, so that the browser makes no empty frames meanwhile.
+  const REFRESH_LEAD_MS = 20;
   let refreshAsked = false;
+  let refreshTimer = null;
 
   function askRefresh() {
-    if (refreshAsked) return;
+    if (refreshAsked || refreshTimer !== null) return;
+    const waitMs = captures.length > 0 ? 0 : nextDueMs() - REFRESH_LEAD_MS - performance.now();
+    if (waitMs > 0) {
+      refreshTimer = setTimeout(() => {
+        refreshTimer = null;
+        askRefresh();
+      }, waitMs);
+      return;
+    }
     refreshAsked = true;
     requestAnimationFrame(refresh);
+  }
+
+  // When the oldest frame not yet drawn is due on the page's clock (-Infinity: at once).
+  function nextDueMs() {
+    if (show === null || state !== 'running') return -Infinity;
+    const next = drawnSerial + 1;
+    if (drawnSerial < 0 || next < firstSerial || !show._web_frame_kept(next)) return -Infinity;
+    return momentOf(show._web_frame_cycle(next) + OUTPUT_DELAY_CYCLES);
   }
 
   function refresh() {
