@@ -6,9 +6,13 @@ often each thread woke (its voluntary context switches: a thread that sleeps and
 switches once a wake).
 
     bench/idle/idle_compare.py NAME=BUILD_DIR [NAME=BUILD_DIR ...] [--runs N] [--args "..."]
+                               [--null-audio NAME]...
 
 Each BUILD_DIR holds src/veldorin and data/. The shows start together, so both see the same
-machine; with --runs N they are played N times and every run is told."""
+machine; with --runs N they are played N times and every run is told. The disk driver writes its
+samples to a file in a scratch folder; a show named with --null-audio writes them to /dev/null,
+which tells how much of the sound thread's time is the file's writes in the kernel. One build may
+be named twice (after=build after_null=build --null-audio after_null)."""
 
 import argparse
 import os
@@ -58,8 +62,9 @@ def group_of(pid, tid, name, show_tid):
 
 
 class Show:
-    def __init__(self, name, build, work, extra):
+    def __init__(self, name, build, work, extra, null_audio=False):
         self.name = name
+        self.null_audio = null_audio
         self.build = os.path.abspath(build)
         self.work = work
         self.extra = extra
@@ -85,7 +90,8 @@ class Show:
     def start(self):
         env = dict(os.environ)
         env.update(DISPLAY=self.display, SDL_AUDIODRIVER="disk",
-                   SDL_DISKAUDIOFILE=os.path.join(self.work, f"{self.name}.raw"))
+                   SDL_DISKAUDIOFILE=os.devnull if self.null_audio
+                   else os.path.join(self.work, f"{self.name}.raw"))
         env.pop("WAYLAND_DISPLAY", None)
         self.started = time.monotonic()
         self.proc = subprocess.Popen(
@@ -139,7 +145,12 @@ def main():
     parser.add_argument("builds", nargs="+")
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--args", default="")
+    parser.add_argument("--null-audio", action="append", default=[], metavar="NAME")
     options = parser.parse_args()
+    names = [entry.partition("=")[0] for entry in options.builds]
+    for name in options.null_audio:
+        if name not in names:
+            raise SystemExit(f"idle_compare: --null-audio {name}: no build of that name")
     if shutil.which("Xvfb") is None:
         raise SystemExit("idle_compare: Xvfb is needed (Debian package xvfb)")
     work = tempfile.mkdtemp(prefix="veldorin-idle-")
@@ -149,7 +160,8 @@ def main():
             shows = []
             for entry in options.builds:
                 name, _, build = entry.partition("=")
-                shows.append(Show(name, build, work, options.args.split()))
+                shows.append(Show(name, build, work, options.args.split(),
+                                  null_audio=name in options.null_audio))
             for s in shows:
                 s.start_xvfb()
             for s in shows:

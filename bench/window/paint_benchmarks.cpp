@@ -129,9 +129,30 @@ void paint_fade_step(benchmark::State& state) {
   }
 }
 
+// The same fade step as the live window meets it: the thread slept between two frames while
+// others ran, so the picture's memory and the painter's tables come from beyond the caches.
+void paint_fade_step_cold(benchmark::State& state) {
+  Scene scene;
+  WindowAtDefaultSize painter(scene);
+  // Well past a core's second-level cache, and half of a 32 MB shared last level.
+  std::vector<std::uint8_t> other(16u << 20);
+  std::uint8_t step = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::size_t i = 0; i < other.size(); i += 64) ++other[i];
+    benchmark::DoNotOptimize(other.data());
+    ++step;
+    for (auto& rgb : scene.registers) rgb[0] = static_cast<std::uint8_t>((rgb[0] + step) % 64);
+    state.ResumeTiming();
+    painter.take_and_paint(scene);
+  }
+}
+
 // Each painter under the names the figures in BENCHMARKS.md give it.
 BENCHMARK(paint_one_colour_changed<WindowAtDefaultSize>)->Name("one_colour_changed");
 BENCHMARK(paint_fade_step<WindowAtDefaultSize>)->Name("fade_step");
+// A fixed count: the walk between frames is not timed, and would otherwise go on for minutes.
+BENCHMARK(paint_fade_step_cold)->Name("fade_step_cold")->Iterations(2000);
 BENCHMARK(paint_one_colour_changed<TextureOfTheScreen>)->Name("texture_one_colour_changed");
 BENCHMARK(paint_fade_step<TextureOfTheScreen>)->Name("texture_fade_step");
 

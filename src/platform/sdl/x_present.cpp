@@ -213,10 +213,15 @@ void XPresent::notify_at(std::uint64_t msc) {
 }
 
 bool XPresent::completions_queued() {
-  if (special_ == nullptr) return false;
+  // Each completion answers a picture or a refresh asked for. With none outstanding nothing can
+  // come, and a look would still read the connection (a failed read each time the thread sleeps).
+  if (special_ == nullptr || outstanding_ == 0) return !queued_.empty();
   auto* se = static_cast<xcb_special_event_t*>(special_);
   xcb_connection_t* c = as_connection(connection_);
-  while (xcb_generic_event_t* e = xcb_poll_for_special_event(c, se)) {
+  // Taken while some are still owed: a look past the last one owed would only fail to read.
+  while (outstanding_ > 0) {
+    xcb_generic_event_t* e = xcb_poll_for_special_event(c, se);
+    if (e == nullptr) break;
     auto* g = reinterpret_cast<xcb_present_generic_event_t*>(e);
     if (g->evtype == XCB_PRESENT_EVENT_COMPLETE_NOTIFY) {
       auto* n = reinterpret_cast<xcb_present_complete_notify_event_t*>(e);
