@@ -30,6 +30,10 @@ struct Card {
   // From this moment on, slower by this fraction (a machine that got busy).
   double slows_at_s = -1.0;
   double slows_by = 0.0;
+  // From this moment on, every request comes this much later (a sound server's timer that moved
+  // its phase, the card's pace unchanged).
+  double steps_at_s = -1.0;
+  double steps_ms = 0.0;
 };
 
 struct Heard {
@@ -41,6 +45,9 @@ struct Heard {
   std::int64_t samples_held = 0, cycles_skipped = 0;
   std::vector<Cycles> resyncs;
   double worst_rate_step = 0;  // the largest change of pace between two periods
+  // The range of the pace (cycles per sample against the nominal, less one) from a second before
+  // the requests step on.
+  double pace_low = 1, pace_high = -1;
   double final_ratio = 0;
 };
 
@@ -63,7 +70,9 @@ Heard play(const Card& card, double seconds) {
         card.pace * slowing * (1 + card.wander * std::sin(asked / GENERATOR_CLOCK_HZ * 0.6));
     const double period_cycles = static_cast<double>(PERIOD) * GENERATOR_CLOCK_HZ / (RATE * pace);
     // Scheduling wobble: late by 0 .. wobble, never early.
-    const double late = card.wobble_ms * CYCLES_PER_MS * ((k * 7) % 11) / 10.0;
+    const double stepped =
+        card.steps_at_s >= 0 && asked > card.steps_at_s * GENERATOR_CLOCK_HZ ? card.steps_ms : 0;
+    const double late = (card.wobble_ms * ((k * 7) % 11) / 10.0 + stepped) * CYCLES_PER_MS;
     double now = asked + late;
     if (!stalled && card.stall_at_s >= 0 && now >= card.stall_at_s * GENERATOR_CLOCK_HZ) {
       stalled = true;
@@ -86,6 +95,11 @@ Heard play(const Card& card, double seconds) {
           std::max(h.worst_rate_step, std::fabs(p.cycles_per_sample / last_cps - 1));
     }
     last_cps = p.cycles_per_sample;
+    if (card.steps_at_s >= 0 && now > (card.steps_at_s - 1) * GENERATOR_CLOCK_HZ) {
+      const double followed = p.cycles_per_sample * RATE / GENERATOR_CLOCK_HZ - 1;
+      h.pace_low = std::min(h.pace_low, followed);
+      h.pace_high = std::max(h.pace_high, followed);
+    }
     const double sample_cycles = period_cycles / static_cast<double>(PERIOD);
     const double first_heard = plays_from + static_cast<double>(p.hold_samples) * sample_cycles;
     const auto rendered = static_cast<double>(PERIOD - p.hold_samples);
@@ -162,6 +176,63 @@ TEST(CardClockFollower, KeepsTheSoundOneDelayBehindWhateverTheCardsPace) {
       EXPECT_NEAR(h.final_ratio, c.card.pace, 0.002);
     }
     EXPECT_LT(h.worst_rate_step, 0.003);
+  }
+}
+
+// A sound server asks on its own timer, whose moments step by a tenth of a millisecond now and
+// then while the card's pace stays as it was. Once the sound has kept its place for a few seconds
+// such a step is no change of pace: the pitch moves by a few parts in a million, where a loop of
+// the short reach swung it by hundreds and back within half a second (heard as a stretch of the
+// sound off the show). The offset still comes back.
+TEST(CardClockFollower, ASettledSoundBarelyFollowsAStepOfTheRequests) {
+  struct Case {
+    std::string what;
+    Card card;
+    double pace_range;  // parts in a million
+  };
+  const std::vector<Case> cases = {
+      {"in step, the requests 0.15 ms later from 10 s",
+       {1.0, 0.0, -1, 0, 0, -1, 0, 10.0, 0.15},
+       120},
+      {"in step, the requests 0.15 ms earlier from 10 s",
+       {1.0, 0.0, -1, 0, 0, -1, 0, 10.0, -0.15},
+       120},
+      {"a card 1.4 % slow with a wobble of 0.2 ms, the requests 0.2 ms later from 10 s",
+       {1 / 1.014, 0.2, -1, 0, 0, -1, 0, 10.0, 0.2},
+       160},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Heard h = play(c.card, 30.0);
+    EXPECT_LT((h.pace_high - h.pace_low) * 1e6, c.pace_range);
+    EXPECT_TRUE(h.resyncs.empty());
+    EXPECT_EQ(h.samples_held, 0);
+    EXPECT_EQ(h.cycles_skipped, 0);
+    // The requests' new moments are followed in the end (a follower cannot tell them from the
+    // card's): the sound stands where the same card without the step has it, less the step.
+    Card unstepped = c.card;
+    unstepped.steps_at_s = -1;
+    const Heard u = play(unstepped, 30.0);
+    EXPECT_NEAR(h.final_min_ms, u.final_min_ms - c.card.steps_ms, 0.03);
+    EXPECT_NEAR(h.final_max_ms, u.final_max_ms - c.card.steps_ms, 0.03);
+  }
+}
+
+// The loop's reach grows while the sound keeps within a quarter of a millisecond of its moment,
+// stays between a quarter and 0.4 ms, and is the short one again past that, whatever it was.
+TEST(CardClockFollower, TheReachGrowsWhileSettledAndIsShortOnceStrayed) {
+  const double ms = CYCLES_PER_MS;
+  struct Case {
+    double reach, offset_cycles, next;
+  };
+  const std::vector<Case> cases = {
+      {30, 0, 30.3},       {30, -0.2 * ms, 30.3}, {299, 0.1 * ms, 300},
+      {300, 0, 300},       {100, 0.3 * ms, 100},  {100, -0.3 * ms, 100},
+      {300, 0.5 * ms, 30}, {300, -0.5 * ms, 30},  {30, 2 * ms, 30},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(CardClockFollower::next_reach_periods(c.reach, c.offset_cycles), c.next, 1e-9)
+        << "reach " << c.reach << ", offset " << c.offset_cycles / ms << " ms";
   }
 }
 
