@@ -76,6 +76,7 @@ CardClockFollower::Period CardClockFollower::take_up_again(Cycles now, Cycles po
   }
   smoothed_error_ = 0;
   recent_error_ = 0;
+  last_errors_[0] = last_errors_[1] = 0;
   p.cycles_per_sample = cycles_per_sample_;
   return p;
 }
@@ -113,8 +114,14 @@ CardClockFollower::Period CardClockFollower::next_period(Cycles now, Cycles posi
   const double omega = 1.0 / (starting ? STARTING_REACH_PERIODS : reach_periods_);
   const double smoothing = 4.0 * omega;
   smoothed_error_ += (error - smoothed_error_) * smoothing;
-  // Whether the sound keeps to its moment is judged over the short reach, whatever the loop's.
-  recent_error_ += (error - recent_error_) * (4.0 / FOLLOW_REACH_PERIODS);
+  // Whether the sound keeps to its moment is judged over the short reach, whatever the loop's,
+  // and from the median of the last three requests: one request a few milliseconds late (the
+  // card's thread woke late once) is no stray, while a pace that changed shows in every request.
+  const double median = std::max(std::min(error, last_errors_[0]),
+                                 std::min(std::max(error, last_errors_[0]), last_errors_[1]));
+  last_errors_[1] = last_errors_[0];
+  last_errors_[0] = error;
+  recent_error_ += (median - recent_error_) * (4.0 / FOLLOW_REACH_PERIODS);
   if (!starting) reach_periods_ = next_reach_periods(reach_periods_, recent_error_);
   const double relative = smoothed_error_ / period_cycles;
   const double wanted_pull = -2.0 * omega * relative;

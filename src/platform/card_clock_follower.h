@@ -72,7 +72,8 @@ class CardClockFollower {
   bool take_up_next_ = false;
   std::int64_t samples_ = 0;  // asked for since the first request
   double smoothed_error_ = 0;
-  double recent_error_ = 0;  // the offset smoothed over the short reach
+  double recent_error_ = 0;         // the offset smoothed over the short reach
+  double last_errors_[2] = {0, 0};  // the offsets found at the last two requests
   double reach_periods_;  // the loop's reach once started, between the short and the settled one
   double rate_correction_ = 0;  // the integral part: the card's lasting difference of pace
   double cycles_per_sample_;

@@ -34,6 +34,9 @@ struct Card {
   // its phase, the card's pace unchanged).
   double steps_at_s = -1.0;
   double steps_ms = 0.0;
+  // One request, the first at or after this moment, comes this much later (its thread woke late).
+  double late_once_at_s = -1.0;
+  double late_once_ms = 0.0;
 };
 
 struct Heard {
@@ -46,7 +49,7 @@ struct Heard {
   std::vector<Cycles> resyncs;
   double worst_rate_step = 0;  // the largest change of pace between two periods
   // The range of the pace (cycles per sample against the nominal, less one) from a second before
-  // the requests step on.
+  // the requests step on, or before the one late request.
   double pace_low = 1, pace_high = -1;
   double final_ratio = 0;
 };
@@ -61,6 +64,7 @@ Heard play(const Card& card, double seconds) {
   double plays_from = asked + start_period_cycles;  // when it plays the period it asks for now
   double last_cps = 0;
   bool stalled = false;
+  bool late_once_done = false;
   const auto stall_end = (card.stall_at_s + card.stall_ms / 1000.0) * GENERATOR_CLOCK_HZ;
   for (int k = 0; asked < seconds * GENERATOR_CLOCK_HZ; ++k) {
     const double slowing = card.slows_at_s >= 0 && asked > card.slows_at_s * GENERATOR_CLOCK_HZ
@@ -72,7 +76,12 @@ Heard play(const Card& card, double seconds) {
     // Scheduling wobble: late by 0 .. wobble, never early.
     const double stepped =
         card.steps_at_s >= 0 && asked > card.steps_at_s * GENERATOR_CLOCK_HZ ? card.steps_ms : 0;
-    const double late = (card.wobble_ms * ((k * 7) % 11) / 10.0 + stepped) * CYCLES_PER_MS;
+    double late = (card.wobble_ms * ((k * 7) % 11) / 10.0 + stepped) * CYCLES_PER_MS;
+    if (card.late_once_at_s >= 0 && asked >= card.late_once_at_s * GENERATOR_CLOCK_HZ &&
+        !late_once_done) {
+      late_once_done = true;
+      late += card.late_once_ms * CYCLES_PER_MS;
+    }
     double now = asked + late;
     if (!stalled && card.stall_at_s >= 0 && now >= card.stall_at_s * GENERATOR_CLOCK_HZ) {
       stalled = true;
@@ -95,7 +104,8 @@ Heard play(const Card& card, double seconds) {
           std::max(h.worst_rate_step, std::fabs(p.cycles_per_sample / last_cps - 1));
     }
     last_cps = p.cycles_per_sample;
-    if (card.steps_at_s >= 0 && now > (card.steps_at_s - 1) * GENERATOR_CLOCK_HZ) {
+    const double watched_from = std::max(card.steps_at_s, card.late_once_at_s) - 1;
+    if (watched_from >= 0 && now > watched_from * GENERATOR_CLOCK_HZ) {
       const double followed = p.cycles_per_sample * RATE / GENERATOR_CLOCK_HZ - 1;
       h.pace_low = std::min(h.pace_low, followed);
       h.pace_high = std::max(h.pace_high, followed);
@@ -181,9 +191,10 @@ TEST(CardClockFollower, KeepsTheSoundOneDelayBehindWhateverTheCardsPace) {
 
 // A sound server asks on its own timer, whose moments step by a tenth of a millisecond now and
 // then while the card's pace stays as it was. Once the sound has kept its place for a few seconds
-// such a step is no change of pace: the pitch moves by a few parts in a million, where a loop of
-// the short reach swung it by hundreds and back within half a second (heard as a stretch of the
-// sound off the show). The offset still comes back.
+// such a step is no change of pace: the pitch moves by some tens of parts in a million, where a
+// loop of the short reach swung it by hundreds and back within half a second (heard as a stretch
+// of the sound off the show); and one request late by a few milliseconds moves it by even less.
+// The offset follows the requests in the end.
 TEST(CardClockFollower, ASettledSoundBarelyFollowsAStepOfTheRequests) {
   struct Case {
     std::string what;
@@ -197,6 +208,9 @@ TEST(CardClockFollower, ASettledSoundBarelyFollowsAStepOfTheRequests) {
       {"in step, the requests 0.15 ms earlier from 10 s",
        {1.0, 0.0, -1, 0, 0, -1, 0, 10.0, -0.15},
        120},
+      {"in step, one request 3.5 ms late at 10 s",
+       {1.0, 0.0, -1, 0, 0, -1, 0, -1, 0, 10.0, 3.5},
+       60},
       {"a card 1.4 % slow with a wobble of 0.2 ms, the requests 0.2 ms later from 10 s",
        {1 / 1.014, 0.2, -1, 0, 0, -1, 0, 10.0, 0.2},
        160},
@@ -211,10 +225,11 @@ TEST(CardClockFollower, ASettledSoundBarelyFollowsAStepOfTheRequests) {
     // The requests' new moments are followed in the end (a follower cannot tell them from the
     // card's): the sound stands where the same card without the step has it, less the step.
     Card unstepped = c.card;
-    unstepped.steps_at_s = -1;
+    unstepped.steps_at_s = unstepped.late_once_at_s = -1;
     const Heard u = play(unstepped, 30.0);
-    EXPECT_NEAR(h.final_min_ms, u.final_min_ms - c.card.steps_ms, 0.03);
-    EXPECT_NEAR(h.final_max_ms, u.final_max_ms - c.card.steps_ms, 0.03);
+    const double step_ms = c.card.steps_at_s >= 0 ? c.card.steps_ms : 0;
+    EXPECT_NEAR(h.final_min_ms, u.final_min_ms - step_ms, 0.03);
+    EXPECT_NEAR(h.final_max_ms, u.final_max_ms - step_ms, 0.03);
   }
 }
 
