@@ -45,6 +45,14 @@ constexpr double MAX_RATE_STEP = 0.002;
 constexpr double STARTING_SECONDS = 0.75;
 constexpr double STARTING_TOLERANCE_CYCLES = 0.010 * GENERATOR_CLOCK_HZ;
 constexpr double STARTING_REACH_PERIODS = 10.0;
+// A sound server's new stream asks for its first periods at once, to fill its buffer, and only
+// then at the card's pace: the sound placed at the first request stands some milliseconds off
+// the moments of the next ones. Pulled back by the loop, that swung the pace by thousands of
+// parts in a million through the start, and it was still wrong by hundreds at the first tones.
+// So over the first BURST_SECONDS of samples the sound is put in its place whenever it strays by
+// BURST_TOLERANCE.
+constexpr double BURST_SECONDS = 0.1;
+constexpr double BURST_TOLERANCE_CYCLES = 0.001 * GENERATOR_CLOCK_HZ;
 
 }  // namespace
 
@@ -105,7 +113,10 @@ CardClockFollower::Period CardClockFollower::next_period(Cycles now, Cycles posi
   }
   // While the card starts, its place is found again whenever it strays far (the burst of the
   // first requests, a window system starting up beside it) and its pace learnt quickly.
-  if (starting && std::fabs(error) > STARTING_TOLERANCE_CYCLES) {
+  const bool bursting = static_cast<double>(samples_) <
+                        BURST_SECONDS * GENERATOR_CLOCK_HZ / nominal_cycles_per_sample_;
+  if (starting &&
+      std::fabs(error) > (bursting ? BURST_TOLERANCE_CYCLES : STARTING_TOLERANCE_CYCLES)) {
     return take_up_again(now, position, count, false);
   }
 

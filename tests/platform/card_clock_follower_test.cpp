@@ -269,6 +269,31 @@ TEST(CardClockFollower, AtTheStartTheSoundBeginsAtItsPlaceUncounted) {
   }
 }
 
+// A sound server's new stream asks for a period at once and for the next 3.5 ms later, to fill
+// its buffer, and then every period at the card's pace: the sound is placed again on the steady
+// requests, silently, and the pace is right by the first tones (it swung by thousands of parts in
+// a million and was still hundreds off at 1.5 s).
+TEST(CardClockFollower, AStreamsFirstBurstOfRequestsTeachesNoPace) {
+  constexpr std::size_t STREAM_PERIOD = 960;
+  const auto period_cycles = static_cast<Cycles>(STREAM_PERIOD * GENERATOR_CLOCK_HZ / RATE);
+  CardClockFollower follower(RATE, DELAY, period_cycles);
+  const double nominal = static_cast<double>(GENERATOR_CLOCK_HZ) / RATE;
+  double position = 0, low = 1, high = -1;
+  for (int k = 0; k < 150; ++k) {
+    const Cycles now =
+        k == 0 ? 1000 : 1000 + static_cast<Cycles>(3.5 * CYCLES_PER_MS) + (k - 1) * period_cycles;
+    const auto p = follower.next_period(now, static_cast<Cycles>(position), STREAM_PERIOD);
+    EXPECT_FALSE(p.resync) << "request " << k;
+    if (p.skip_to != NEVER) position = static_cast<double>(p.skip_to);
+    position += static_cast<double>(STREAM_PERIOD - p.hold_samples) * p.cycles_per_sample;
+    if (now > GENERATOR_CLOCK_HZ) {
+      low = std::min(low, p.cycles_per_sample / nominal - 1);
+      high = std::max(high, p.cycles_per_sample / nominal - 1);
+    }
+  }
+  EXPECT_LT(std::max(high, -low) * 1e6, 60.0);
+}
+
 // The whole process was stopped: the card's thread resumes first and reads the time base where
 // the held-up show is about to hold it, for as many periods as the show's thread takes to wake;
 // they play on at the learnt pace. Then the card's buffer, run dry during the stop, asks a period
