@@ -57,6 +57,10 @@ class CardClockFollower {
   // How far the sound stood from its moment at the last request, smoothed, in cycles (positive:
   // it is heard early).
   double offset_cycles() const { return smoothed_error_; }
+  // The loop's reach, in periods, after one that found the sound `offset_cycles` (smoothed) from
+  // its moment: it grows while the sound keeps close to it and shrinks once it strays.
+  static double next_reach_periods(double reach_periods, double offset_cycles);
+  double reach_periods() const { return reach_periods_; }
 
  private:
   Period take_up_again(Cycles now, Cycles position, std::size_t count, bool resync);
@@ -68,6 +72,9 @@ class CardClockFollower {
   bool take_up_next_ = false;
   std::int64_t samples_ = 0;  // asked for since the first request
   double smoothed_error_ = 0;
+  double recent_error_ = 0;         // the offset smoothed over the short reach
+  double last_errors_[2] = {0, 0};  // the offsets found at the last two requests
+  double reach_periods_;  // the loop's reach once started, between the short and the settled one
   double rate_correction_ = 0;  // the integral part: the card's lasting difference of pace
   double cycles_per_sample_;
 };

@@ -30,6 +30,13 @@ struct Card {
   // From this moment on, slower by this fraction (a machine that got busy).
   double slows_at_s = -1.0;
   double slows_by = 0.0;
+  // From this moment on, every request comes this much later (a sound server's timer that moved
+  // its phase, the card's pace unchanged).
+  double steps_at_s = -1.0;
+  double steps_ms = 0.0;
+  // One request, the first at or after this moment, comes this much later (its thread woke late).
+  double late_once_at_s = -1.0;
+  double late_once_ms = 0.0;
 };
 
 struct Heard {
@@ -41,6 +48,9 @@ struct Heard {
   std::int64_t samples_held = 0, cycles_skipped = 0;
   std::vector<Cycles> resyncs;
   double worst_rate_step = 0;  // the largest change of pace between two periods
+  // The range of the pace (cycles per sample against the nominal, less one) from a second before
+  // the requests step on, or before the one late request.
+  double pace_low = 1, pace_high = -1;
   double final_ratio = 0;
 };
 
@@ -54,6 +64,7 @@ Heard play(const Card& card, double seconds) {
   double plays_from = asked + start_period_cycles;  // when it plays the period it asks for now
   double last_cps = 0;
   bool stalled = false;
+  bool late_once_done = false;
   const auto stall_end = (card.stall_at_s + card.stall_ms / 1000.0) * GENERATOR_CLOCK_HZ;
   for (int k = 0; asked < seconds * GENERATOR_CLOCK_HZ; ++k) {
     const double slowing = card.slows_at_s >= 0 && asked > card.slows_at_s * GENERATOR_CLOCK_HZ
@@ -63,7 +74,14 @@ Heard play(const Card& card, double seconds) {
         card.pace * slowing * (1 + card.wander * std::sin(asked / GENERATOR_CLOCK_HZ * 0.6));
     const double period_cycles = static_cast<double>(PERIOD) * GENERATOR_CLOCK_HZ / (RATE * pace);
     // Scheduling wobble: late by 0 .. wobble, never early.
-    const double late = card.wobble_ms * CYCLES_PER_MS * ((k * 7) % 11) / 10.0;
+    const double stepped =
+        card.steps_at_s >= 0 && asked > card.steps_at_s * GENERATOR_CLOCK_HZ ? card.steps_ms : 0;
+    double late = (card.wobble_ms * ((k * 7) % 11) / 10.0 + stepped) * CYCLES_PER_MS;
+    if (card.late_once_at_s >= 0 && asked >= card.late_once_at_s * GENERATOR_CLOCK_HZ &&
+        !late_once_done) {
+      late_once_done = true;
+      late += card.late_once_ms * CYCLES_PER_MS;
+    }
     double now = asked + late;
     if (!stalled && card.stall_at_s >= 0 && now >= card.stall_at_s * GENERATOR_CLOCK_HZ) {
       stalled = true;
@@ -86,6 +104,12 @@ Heard play(const Card& card, double seconds) {
           std::max(h.worst_rate_step, std::fabs(p.cycles_per_sample / last_cps - 1));
     }
     last_cps = p.cycles_per_sample;
+    const double watched_from = std::max(card.steps_at_s, card.late_once_at_s) - 1;
+    if (watched_from >= 0 && now > watched_from * GENERATOR_CLOCK_HZ) {
+      const double followed = p.cycles_per_sample * RATE / GENERATOR_CLOCK_HZ - 1;
+      h.pace_low = std::min(h.pace_low, followed);
+      h.pace_high = std::max(h.pace_high, followed);
+    }
     const double sample_cycles = period_cycles / static_cast<double>(PERIOD);
     const double first_heard = plays_from + static_cast<double>(p.hold_samples) * sample_cycles;
     const auto rendered = static_cast<double>(PERIOD - p.hold_samples);
@@ -165,6 +189,68 @@ TEST(CardClockFollower, KeepsTheSoundOneDelayBehindWhateverTheCardsPace) {
   }
 }
 
+// A sound server asks on its own timer, whose moments step by a tenth of a millisecond now and
+// then while the card's pace stays as it was. Once the sound has kept its place for a few seconds
+// such a step is no change of pace: the pitch moves by some tens of parts in a million, where a
+// loop of the short reach swung it by hundreds and back within half a second (heard as a stretch
+// of the sound off the show); and one request late by a few milliseconds moves it by even less.
+// The offset follows the requests in the end.
+TEST(CardClockFollower, ASettledSoundBarelyFollowsAStepOfTheRequests) {
+  struct Case {
+    std::string what;
+    Card card;
+    double pace_range;  // parts in a million
+  };
+  const std::vector<Case> cases = {
+      {"in step, the requests 0.15 ms later from 10 s",
+       {1.0, 0.0, -1, 0, 0, -1, 0, 10.0, 0.15},
+       120},
+      {"in step, the requests 0.15 ms earlier from 10 s",
+       {1.0, 0.0, -1, 0, 0, -1, 0, 10.0, -0.15},
+       120},
+      {"in step, one request 3.5 ms late at 10 s",
+       {1.0, 0.0, -1, 0, 0, -1, 0, -1, 0, 10.0, 3.5},
+       60},
+      {"a card 1.4 % slow with a wobble of 0.2 ms, the requests 0.2 ms later from 10 s",
+       {1 / 1.014, 0.2, -1, 0, 0, -1, 0, 10.0, 0.2},
+       160},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Heard h = play(c.card, 30.0);
+    EXPECT_LT((h.pace_high - h.pace_low) * 1e6, c.pace_range);
+    EXPECT_TRUE(h.resyncs.empty());
+    EXPECT_EQ(h.samples_held, 0);
+    EXPECT_EQ(h.cycles_skipped, 0);
+    // The requests' new moments are followed in the end (a follower cannot tell them from the
+    // card's): the sound stands where the same card without the step has it, less the step.
+    Card unstepped = c.card;
+    unstepped.steps_at_s = unstepped.late_once_at_s = -1;
+    const Heard u = play(unstepped, 30.0);
+    const double step_ms = c.card.steps_at_s >= 0 ? c.card.steps_ms : 0;
+    EXPECT_NEAR(h.final_min_ms, u.final_min_ms - step_ms, 0.03);
+    EXPECT_NEAR(h.final_max_ms, u.final_max_ms - step_ms, 0.03);
+  }
+}
+
+// The loop's reach grows while the sound keeps within a quarter of a millisecond of its moment,
+// stays between a quarter and 0.4 ms, and is the short one again past that, whatever it was.
+TEST(CardClockFollower, TheReachGrowsWhileSettledAndIsShortOnceStrayed) {
+  const double ms = CYCLES_PER_MS;
+  struct Case {
+    double reach, offset_cycles, next;
+  };
+  const std::vector<Case> cases = {
+      {30, 0, 30.3},       {30, -0.2 * ms, 30.3}, {299, 0.1 * ms, 300},
+      {300, 0, 300},       {100, 0.3 * ms, 100},  {100, -0.3 * ms, 100},
+      {300, 0.5 * ms, 30}, {300, -0.5 * ms, 30},  {30, 2 * ms, 30},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(CardClockFollower::next_reach_periods(c.reach, c.offset_cycles), c.next, 1e-9)
+        << "reach " << c.reach << ", offset " << c.offset_cycles / ms << " ms";
+  }
+}
+
 TEST(CardClockFollower, AtTheStartTheSoundBeginsAtItsPlaceUncounted) {
   // A card opened at once waits with silence for the delay to pass; one opened late begins where
   // the time base has got to. Neither is a resync.
@@ -181,6 +267,31 @@ TEST(CardClockFollower, AtTheStartTheSoundBeginsAtItsPlaceUncounted) {
       EXPECT_EQ(p.hold_samples, 0u);
     }
   }
+}
+
+// A sound server's new stream asks for a period at once and for the next 3.5 ms later, to fill
+// its buffer, and then every period at the card's pace: the sound is placed again on the steady
+// requests, silently, and the pace is right by the first tones (it swung by thousands of parts in
+// a million and was still hundreds off at 1.5 s).
+TEST(CardClockFollower, AStreamsFirstBurstOfRequestsTeachesNoPace) {
+  constexpr std::size_t STREAM_PERIOD = 960;
+  const auto period_cycles = static_cast<Cycles>(STREAM_PERIOD * GENERATOR_CLOCK_HZ / RATE);
+  CardClockFollower follower(RATE, DELAY, period_cycles);
+  const double nominal = static_cast<double>(GENERATOR_CLOCK_HZ) / RATE;
+  double position = 0, low = 1, high = -1;
+  for (int k = 0; k < 150; ++k) {
+    const Cycles now =
+        k == 0 ? 1000 : 1000 + static_cast<Cycles>(3.5 * CYCLES_PER_MS) + (k - 1) * period_cycles;
+    const auto p = follower.next_period(now, static_cast<Cycles>(position), STREAM_PERIOD);
+    EXPECT_FALSE(p.resync) << "request " << k;
+    if (p.skip_to != NEVER) position = static_cast<double>(p.skip_to);
+    position += static_cast<double>(STREAM_PERIOD - p.hold_samples) * p.cycles_per_sample;
+    if (now > GENERATOR_CLOCK_HZ) {
+      low = std::min(low, p.cycles_per_sample / nominal - 1);
+      high = std::max(high, p.cycles_per_sample / nominal - 1);
+    }
+  }
+  EXPECT_LT(std::max(high, -low) * 1e6, 60.0);
 }
 
 // The whole process was stopped: the card's thread resumes first and reads the time base where

@@ -81,21 +81,21 @@ for _ in $(seq 100); do
 done
 
 stops="0.5 3 20"
-# The least and the median correlation of the 0.5 s windows each path holds (measured beside the
-# whole suite: PipeWire 0.43 to 0.996 and 0.9997, PulseAudio 0.93 and 0.9994, SDL's pulseaudio
-# driver through PipeWire 0.77 and 0.984; PipeWire's least is a window or two next to a stop or
-# the start, the rest of its windows at 0.999 or more but for a dozen). Through PipeWire's PulseAudio server the requests come
-# unevenly: the card's pace, followed from them, wobbles by a few hundred parts in a million, and
-# so does the pitch. On a PipeWire desktop the show takes PipeWire's own driver unless
-# SDL_AUDIODRIVER names another.
+# The least and the median correlation of the 0.5 s windows each path holds. Measured alone on a
+# quiet machine, the card clock follower learning the pace over six seconds once settled: least
+# 0.997 to 0.998 on each path, median 0.99997, 245 to 248 windows of about 248 at 0.999 or more.
+# The least windows keep the pace flat to a part in a million: what is left there is the
+# checker's whole lag jumping by one period of a steady tone. The floors leave room for a late
+# wake or two of the card's thread (through PipeWire's driver one request was seen 3.5 ms late).
+# On a PipeWire desktop the show takes PipeWire's own driver unless SDL_AUDIODRIVER names another.
 case $server in
   disk) export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null ;;
-  pipewire) unset SDL_AUDIODRIVER; least=0.3 median=0.999 ;;
+  pipewire) unset SDL_AUDIODRIVER; least=0.98 median=0.9995 ;;
   # After a stop of 20 s PipeWire's PulseAudio server has been seen to lose its place in the
   # stream a while later (tones missing for seconds, no sound_resync): that path is stopped for
   # 0.5 and 3 s only.
-  pipewire-pulse) export SDL_AUDIODRIVER=pulseaudio; least=0.5 median=0.97 stops="0.5 3" ;;
-  *) export SDL_AUDIODRIVER=pulseaudio; least=0.85 median=0.999 ;;
+  pipewire-pulse) export SDL_AUDIODRIVER=pulseaudio; least=0.99 median=0.9995 stops="0.5 3" ;;
+  *) export SDL_AUDIODRIVER=pulseaudio; least=0.99 median=0.9995 ;;
 esac
 (exec "$veldorin" --periods "$work/periods" --data "$work/data" \
   --trace "$work/live" </dev/null >"$work/out" 2>"$work/err") &
