@@ -9,8 +9,9 @@
 #
 #   bench/live/sound_servers.sh BUILD_DIR [OUT_DIR]
 #
-# Prints a Markdown section and keeps it in bench/live_servers.md, which bench/run puts into
-# BENCHMARKS.md.
+# Prints a Markdown section (and keeps it in OUT_DIR/sound_servers.md). The figures kept in
+# bench/live_servers.md, which bench/run puts into BENCHMARKS.md, are copied from it by hand:
+# that file also holds the before-and-after tables and the settings tried, which no run makes.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?usage: sound_servers.sh BUILD_DIR [OUT_DIR]}" && pwd)
@@ -71,5 +72,4 @@ for pid in "${pids[@]}"; do wait "$pid" || true; done
   grep -h "^onsets:\|^windows:" "$out"/pulseaudio.stops.log "$out"/pipewire.stops.log "$out"/pipewire-pulse.stops.log |
     sed 's/^/    /'
 } | tee "$out/sound_servers.md"
-cp "$out/sound_servers.md" "$root/bench/live_servers.md"
 echo "(files in $out)" >&2
