@@ -86,16 +86,19 @@ stops="0.5 3 20"
 # 0.997 to 0.998 on each path, median 0.99997, 245 to 248 windows of about 248 at 0.999 or more.
 # The least windows keep the pace flat to a part in a million: what is left there is the
 # checker's whole lag jumping by one period of a steady tone. The floors leave room for a late
-# wake or two of the card's thread (through PipeWire's driver one request was seen 3.5 ms late).
+# wake or two of the card's thread (through PipeWire's driver one request was seen 3.5 ms late)
+# and for the show's first second under the sanitizers, where a new PulseAudio stream's first
+# requests come unevenly (0.987 there in the ASan build); the old follower's swings of pitch
+# (0.94) still fail them.
 # On a PipeWire desktop the show takes PipeWire's own driver unless SDL_AUDIODRIVER names another.
 case $server in
   disk) export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null ;;
-  pipewire) unset SDL_AUDIODRIVER; least=0.98 median=0.9995 ;;
+  pipewire) unset SDL_AUDIODRIVER; least=0.96 median=0.9995 ;;
   # After a stop of 20 s PipeWire's PulseAudio server has been seen to lose its place in the
   # stream a while later (tones missing for seconds, no sound_resync): that path is stopped for
   # 0.5 and 3 s only.
-  pipewire-pulse) export SDL_AUDIODRIVER=pulseaudio; least=0.99 median=0.9995 stops="0.5 3" ;;
-  *) export SDL_AUDIODRIVER=pulseaudio; least=0.99 median=0.9995 ;;
+  pipewire-pulse) export SDL_AUDIODRIVER=pulseaudio; least=0.96 median=0.9995 stops="0.5 3" ;;
+  *) export SDL_AUDIODRIVER=pulseaudio; least=0.96 median=0.9995 ;;
 esac
 (exec "$veldorin" --periods "$work/periods" --data "$work/data" \
   --trace "$work/live" </dev/null >"$work/out" 2>"$work/err") &
